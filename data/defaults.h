@@ -1,0 +1,51 @@
+#pragma once
+
+#include <filesystem>
+#include <istream>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace qvchart::data {
+
+// The suite's defaults file "DEFAULTS": nine text items, written by the suite
+// as one line of comma-separated items ended by CR LF. Reading rules:
+//   - blanks, CR and LF in front of an item are skipped, so items may also
+//     stand on several lines;
+//   - an item that begins with '"' runs to the next '"'; both quotes are
+//     dropped, and whatever follows up to the next comma or line end too;
+//   - any other item runs to the next comma, CR or LF, which is dropped; its
+//     trailing blanks are dropped as well;
+//   - whatever follows the ninth item is not read.
+struct Defaults {
+  std::string vessel;
+  std::string captain;
+  std::string vhfCallSign;
+  std::string registration;
+  std::string item5;
+  std::string fileExtension;
+  std::string item7;
+  std::string station1;
+  std::string station2;
+
+  friend bool operator==(const Defaults&, const Defaults&) = default;
+};
+
+struct DefaultsError {
+  std::string why;  // for example "the defaults file has fewer than nine items"
+};
+
+using DefaultsResult = std::variant<Defaults, DefaultsError>;
+
+// Reads the nine items from a stream (reads no further than the ninth item).
+DefaultsResult parseDefaults(std::istream& in);
+
+// Opens, reads and closes the file. A file that cannot be opened or read, or
+// holds fewer than nine items, is an error naming the file.
+DefaultsResult readDefaults(const std::filesystem::path& file);
+
+// The extension names a file in the current folder only: one that holds a
+// path separator or a NUL byte is refused (the reason, or nothing when fine).
+std::optional<std::string> checkFileExtension(const std::string& extension);
+
+}  // namespace qvchart::data

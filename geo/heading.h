@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace qvchart::geo {
+
+// The chart centre, 27 deg 49' 04" N 82 deg 45' 42" W, as the single-precision
+// values of 27.4904 and 82.4542 widened to double. Every chart measures from it.
+inline constexpr double chartCentreLatitude = 27.490400314331055;
+inline constexpr double chartCentreLongitude = 82.4542007446289;
+
+struct HeadingDistance {
+  std::int16_t heading = 0;  // whole degrees clockwise from true north, 0..360
+  double distanceNm = 0;     // nautical miles, rounded to hundredths
+
+  friend bool operator==(const HeadingDistance&, const HeadingDistance&) = default;
+};
+
+// Heading and distance along the geodesic from the origin to the destination,
+// all four dd.mmss numbers. A destination on the origin gives heading 0 and
+// distance 0. Nothing when the inputs give no finite heading or distance (a
+// field that is not a number, a nearly antipodal point).
+std::optional<HeadingDistance> headingAndDistance(double originLat, double originLon,
+                                                  double destLat, double destLon);
+
+}  // namespace qvchart::geo

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace qvchart::io {
+
+// Where printer bytes go. A sink that cannot take the bytes throws FatalError
+// naming its destination.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void write(std::span<const std::uint8_t> bytes) = 0;
+  // Ends the sink's use: flushes, closes, and for a spool command waits for
+  // it and reports a failing exit. Called once, before the program ends.
+  virtual void close() {}
+};
+
+// Keeps every byte, for tests and benchmarks.
+class MemorySink : public ByteSink {
+ public:
+  void write(std::span<const std::uint8_t> bytes) override;
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  void clear() { bytes_.clear(); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+// The printer destination as QVCHART_PRINTER names it: a path (a file,
+// appended to and never truncated, or a device node), or "|command" to pipe
+// the bytes into a spool command run by /bin/sh. An empty or unset setting is
+// the file PRINTER.PRN in the current folder. Nothing is opened before the
+// first byte.
+std::unique_ptr<ByteSink> openPrinterDestination(const std::string& setting);
+
+}  // namespace qvchart::io

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "io/key_press.h"
+#include "io/screen.h"
+#include "io/terminal.h"
+
+namespace qvchart::io {
+
+// The number form shared by screen and printer: a minus sign or a blank, the
+// digits, one trailing blank ("0 " is " 0 ", -3 is "-3 ", 0.5 is " .5 ").
+// Whole values below 1e16 in magnitude print as plain digits; values with a
+// fraction are rounded to 16 significant digits, trailing zeros dropped, with
+// no 0 before the point below 1. Magnitudes of 1e16 and above, or below 1e-16,
+// print in exponent form (" 1.5E+20 "). Not-a-number and infinities, which no
+// caller should pass, print as " NAN " and " INF ".
+std::string numberForm(double value);
+
+// A 16-bit signed integer from a double: the nearest integer, exact halves to
+// the even neighbour. Nothing for a value that is not finite or lies outside
+// -32768..32767 once rounded.
+std::optional<std::int16_t> roundToInt16(double value);
+
+// The 25 x 80 text screen and the keyboard. Every operation works on the
+// screen model; the terminal only presents it.
+class Console {
+ public:
+  explicit Console(Terminal& terminal);
+
+  const Screen& screen() const { return screen_; }
+
+  void clearScreen();
+  void moveCursor(int row, int column);
+  void setColors(std::uint8_t foreground, std::uint8_t background);
+  void setColors(std::uint8_t foreground, std::uint8_t background, std::uint8_t border);
+  void printText(std::string_view text);
+  void printNumber(double value);
+  // To the start of the next 14-column print zone (1, 15, 29, 43, 57, 71),
+  // writing blanks; from column 71 on, to column 1 of the next row.
+  void nextZone();
+  void tabTo(int column);
+  void endLine();
+
+  std::optional<KeyPress> readKey();
+  KeyPress waitKey();
+  // Line input: prompt, "? ", echo with Backspace, Enter. An empty line is 0;
+  // a line that is not a finite decimal number is refused and asked again.
+  double readNumber(std::string_view prompt);
+  void beep();
+  // Waits count x 2 ms (300, 700 and 800 are the counts the program uses).
+  void pause(int count);
+
+  // Shows the model now; for callers about to block outside the console.
+  void present();
+
+ private:
+  void putCharacter(char c);
+  void newRow();
+  void scrollUp();
+  void presentIfDue();
+
+  Terminal& terminal_;
+  Screen screen_;
+  std::uint8_t foreground_ = 7;
+  std::uint8_t background_ = 0;
+};
+
+// The line parser of readNumber: blanks at either end ignored, an optional
+// sign, digits with an optional point, an optional exponent (E or D, as the
+// suite's programs accept). Empty gives 0; anything else, or a value that is
+// not finite, gives nothing.
+std::optional<double> parseNumberLine(std::string_view line);
+
+}  // namespace qvchart::io

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include "io/byte_sink.h"
+
+namespace qvchart::io {
+
+// The byte channel to the printer. Bytes pass unchanged, in order, with no
+// line folding; the printer column counts every byte since the last CR LF.
+class PrinterPort {
+ public:
+  // beforeWrite runs before every write to the sink (the program shows the
+  // screen then, since a printer write may block).
+  explicit PrinterPort(ByteSink& sink, std::function<void()> beforeWrite = {});
+
+  void sendText(std::string_view text);
+  void sendByte(std::uint8_t value);
+  void sendBytes(std::span<const std::uint8_t> bytes);
+  void sendNumber(double value);
+  void tabTo(std::int64_t column);
+  void endLine();
+
+  std::int64_t column() const { return column_; }
+
+ private:
+  void emit(std::span<const std::uint8_t> bytes);
+
+  ByteSink& sink_;
+  std::function<void()> beforeWrite_;
+  std::int64_t column_ = 1;
+};
+
+}  // namespace qvchart::io

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "io/terminal.h"
+
+namespace qvchart::io {
+
+// A terminal for tests: keys come from a queue filled beforehand, nothing
+// really waits, and the screen is recorded at every moment the program would
+// show it to a person while waiting (a key wait, a pause, a beep).
+class ScriptedTerminal : public Terminal {
+ public:
+  // What the program had on the screen when it waited.
+  struct Moment {
+    enum class Kind { keyWait, pause, beep } kind;
+    Screen screen;
+    std::chrono::milliseconds duration{0};  // for a pause
+  };
+
+  // Raised by waitKey when the script has run out of keys, so that a test
+  // whose program waits for more than it was given fails instead of hanging.
+  struct ScriptExhausted : std::runtime_error {
+    ScriptExhausted() : std::runtime_error("the scripted keys ran out") {}
+  };
+
+  void pressKey(KeyPress key) { keys_.push_back(key); }
+  void pressKeys(const std::vector<KeyPress>& keys);
+  // Each character of the text as a key; '\r' is Enter.
+  void type(const std::string& text);
+  // Keys that become readable only once `polls` further polls have found the
+  // queue empty: a key pressed while the program is busy (printing a page).
+  void pressKeyAfterPolls(KeyPress key, int polls);
+
+  void present(const Screen& screen) override { lastPresented_ = screen; ++presentCount_; }
+  void presentIfDue(const Screen&) override {}
+  std::optional<KeyPress> pollKey() override;
+  KeyPress waitKey(const Screen& screen) override;
+  void beep() override;
+  void pause(std::chrono::milliseconds duration, const Screen& screen) override;
+
+  const std::vector<Moment>& moments() const { return moments_; }
+  int beepCount() const { return beepCount_; }
+  int pollCount() const { return pollCount_; }
+  int presentCount() const { return presentCount_; }
+  std::size_t keysLeft() const { return keys_.size(); }
+  const Screen& lastPresented() const { return lastPresented_; }
+
+ private:
+  struct DelayedKey {
+    KeyPress key;
+    int polls;
+  };
+
+  std::deque<KeyPress> keys_;
+  std::deque<DelayedKey> delayed_;
+  std::vector<Moment> moments_;
+  Screen lastPresented_;
+  int beepCount_ = 0;
+  int pollCount_ = 0;
+  int presentCount_ = 0;
+};
+
+}  // namespace qvchart::io

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+#include "io/key_press.h"
+#include "io/screen.h"
+
+namespace qvchart::io {
+
+// What presents the screen model to a person and hands back their keys: the
+// ncurses terminal for real use, the scripted terminal for tests. The model in
+// Console is the truth; a terminal only shows it.
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+
+  // Shows the screen now. Called before anything that blocks or waits.
+  virtual void present(const Screen& screen) = 0;
+  // Shows the screen if it has not been shown for a while, so that a status
+  // line written during a long job is seen moving. Cheap when not due.
+  virtual void presentIfDue(const Screen& screen) = 0;
+  // The oldest key waiting, or nothing at once.
+  virtual std::optional<KeyPress> pollKey() = 0;
+  // Blocks until a key comes.
+  virtual KeyPress waitKey(const Screen& screen) = 0;
+  virtual void beep() = 0;
+  // Waits without reading or discarding keys.
+  virtual void pause(std::chrono::milliseconds duration, const Screen& screen) = 0;
+};
+
+}  // namespace qvchart::io
