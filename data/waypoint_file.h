@@ -51,6 +51,10 @@ WaypointRecord decodeWaypoint(const RecordBytes& bytes);
 // widths.
 RecordBytes encodeWaypoint(const WaypointRecord& record);
 
+// The chart of all waypoints leaves out a record whose code has a capital C in
+// place 1 or 2, or whose spot type is 8 (navigation aid).
+bool leftOutOfChartOfAll(const WaypointRecord& record);
+
 // Detail file "DETAIL.DAT": headerless 240-byte records of four 60-byte texts.
 // Opened and held, never read or written by this program.
 inline constexpr std::size_t detailRecordSize = 240;
