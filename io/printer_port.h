@@ -19,6 +19,7 @@ class PrinterPort {
 
   void sendText(std::string_view text);
   void sendByte(std::uint8_t value);
+  // The bytes in one write; a CR LF among them ends the printer line there.
   void sendBytes(std::span<const std::uint8_t> bytes);
   void sendNumber(double value);
   void tabTo(std::int64_t column);

@@ -1,0 +1,198 @@
+#include "io/byte_sink.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "io/fatal_error.h"
+
+namespace qvchart::io {
+namespace {
+
+constexpr char defaultPrinterFile[] = "PRINTER.PRN";
+
+std::string systemReason(int error) { return std::strerror(error); }
+
+// Writes all bytes to a descriptor, retrying short writes and interrupted
+// calls. Returns 0 or the errno of the failure.
+int writeAll(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return errno;
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+// A file or device, opened for appending on the first byte: a printer never
+// un-prints, so a file that is there is never truncated.
+class PathSink : public ByteSink {
+ public:
+  explicit PathSink(std::string path) : path_(std::move(path)) {}
+  ~PathSink() override {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+
+  void write(std::span<const std::uint8_t> bytes) override {
+    if (fd_ < 0) {
+      fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+      if (fd_ < 0) {
+        throw FatalError("printer " + path_, "cannot open: " + systemReason(errno));
+      }
+    }
+    if (const int error = writeAll(fd_, bytes)) {
+      throw FatalError("printer " + path_, "write failed: " + systemReason(error));
+    }
+  }
+
+  void close() override {
+    if (fd_ < 0) {
+      return;
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+      throw FatalError("printer " + path_, "close failed: " + systemReason(errno));
+    }
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+// A spool command fed through a pipe; started on the first byte. Its exit
+// status is checked when the sink is closed.
+class CommandSink : public ByteSink {
+ public:
+  explicit CommandSink(std::string command) : command_(std::move(command)) {}
+  ~CommandSink() override {
+    if (pid_ > 0) {
+      ::close(fd_);
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+    }
+    if (errors_ != nullptr) {
+      std::fclose(errors_);
+    }
+  }
+
+  void write(std::span<const std::uint8_t> bytes) override {
+    if (pid_ <= 0) {
+      start();
+    }
+    if (const int error = writeAll(fd_, bytes)) {
+      const std::string why = error == EPIPE ? "the spool command stopped taking data"
+                                             : "write failed: " + systemReason(error);
+      throw FatalError("printer command \"" + command_ + "\"", why);
+    }
+  }
+
+  void close() override {
+    if (pid_ <= 0) {
+      return;
+    }
+    ::close(fd_);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+      return;
+    }
+    std::string why = WIFEXITED(status) ? "exited with status " + std::to_string(WEXITSTATUS(status))
+                                        : "ended by signal " + std::to_string(WTERMSIG(status));
+    if (const std::string said = lastWords(); !said.empty()) {
+      why += " (" + said + ")";
+    }
+    throw FatalError("printer command \"" + command_ + "\"", why);
+  }
+
+ private:
+  // The last line the command wrote on stderr, at most a line's worth.
+  std::string lastWords() {
+    if (errors_ == nullptr) {
+      return {};
+    }
+    std::string text;
+    std::rewind(errors_);
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, errors_) != nullptr) {
+      if (buffer[0] != '\n') {
+        text = buffer;
+      }
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+      text.pop_back();
+    }
+    return text;
+  }
+
+  void start() {
+    errors_ = std::tmpfile();
+    // A command that stops reading must show as a failed write, not kill us.
+    ::signal(SIGPIPE, SIG_IGN);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+      throw FatalError("printer command \"" + command_ + "\"", systemReason(errno));
+    }
+    pid_ = ::fork();
+    if (pid_ < 0) {
+      const int error = errno;
+      ::close(fds[0]);
+      ::close(fds[1]);
+      throw FatalError("printer command \"" + command_ + "\"", systemReason(error));
+    }
+    if (pid_ == 0) {
+      ::dup2(fds[0], STDIN_FILENO);
+      // The spool command must not write over the screen: its output is
+      // dropped and what it says on stderr kept for the error report.
+      const int devNull = ::open("/dev/null", O_WRONLY);
+      if (devNull >= 0) {
+        ::dup2(devNull, STDOUT_FILENO);
+      }
+      if (errors_ != nullptr) {
+        ::dup2(::fileno(errors_), STDERR_FILENO);
+      }
+      ::execl("/bin/sh", "sh", "-c", command_.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[0]);
+    fd_ = fds[1];
+  }
+
+  std::string command_;
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  std::FILE* errors_ = nullptr;
+};
+
+}  // namespace
+
+void MemorySink::write(std::span<const std::uint8_t> bytes) {
+  bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+}
+
+std::unique_ptr<ByteSink> openPrinterDestination(const std::string& setting) {
+  if (setting.empty()) {
+    return std::make_unique<PathSink>(defaultPrinterFile);
+  }
+  if (setting.front() == '|') {
+    return std::make_unique<CommandSink>(setting.substr(1));
+  }
+  return std::make_unique<PathSink>(setting);
+}
+
+}  // namespace qvchart::io

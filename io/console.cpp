@@ -1,0 +1,189 @@
+#include "io/console.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace qvchart::io {
+namespace {
+
+constexpr int zoneWidth = 14;
+constexpr int lastZoneStart = 71;
+// The longest line readNumber takes; a number needs far less.
+constexpr std::size_t maxInputLength = 255;
+constexpr char refusedLineNotice[] = "?Redo from start";
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+Console::Console(Terminal& terminal) : terminal_(terminal) {}
+
+void Console::clearScreen() {
+  for (auto& row : screen_.cells) {
+    row.fill(Cell{' ', foreground_, background_});
+  }
+  screen_.cursorRow = 1;
+  screen_.cursorColumn = 1;
+  presentIfDue();
+}
+
+void Console::moveCursor(int row, int column) {
+  screen_.cursorRow = std::clamp(row, 1, screenRows);
+  screen_.cursorColumn = std::clamp(column, 1, screenColumns);
+}
+
+void Console::setColors(std::uint8_t foreground, std::uint8_t background) {
+  foreground_ = static_cast<std::uint8_t>(foreground & 15);
+  background_ = static_cast<std::uint8_t>(background & 7);
+}
+
+void Console::setColors(std::uint8_t foreground, std::uint8_t background, std::uint8_t border) {
+  setColors(foreground, background);
+  screen_.border = static_cast<std::uint8_t>(border & 15);
+}
+
+void Console::printText(std::string_view text) {
+  for (char c : text) {
+    putCharacter(c);
+  }
+  presentIfDue();
+}
+
+void Console::printNumber(double value) { printText(numberForm(value)); }
+
+void Console::nextZone() {
+  if (screen_.cursorColumn >= lastZoneStart) {
+    endLine();
+    return;
+  }
+  const int next = (screen_.cursorColumn - 1) / zoneWidth * zoneWidth + zoneWidth + 1;
+  tabTo(next);
+}
+
+void Console::tabTo(int column) {
+  column = std::clamp(column, 1, screenColumns);
+  if (screen_.cursorColumn > column) {
+    endLine();
+  }
+  while (screen_.cursorColumn < column) {
+    putCharacter(' ');
+  }
+}
+
+void Console::endLine() { newRow(); }
+
+std::optional<KeyPress> Console::readKey() {
+  presentIfDue();
+  return terminal_.pollKey();
+}
+
+KeyPress Console::waitKey() {
+  terminal_.present(screen_);
+  return terminal_.waitKey(screen_);
+}
+
+double Console::readNumber(std::string_view prompt) {
+  for (;;) {
+    printText(prompt);
+    printText("? ");
+    std::string line;
+    for (;;) {
+      const KeyPress key = waitKey();
+      if (key.character == enterCharacter) {
+        break;
+      }
+      if (key.character == backspaceCharacter) {
+        if (!line.empty()) {
+          line.pop_back();
+          --screen_.cursorColumn;
+          putCharacter(' ');
+          --screen_.cursorColumn;
+        }
+        continue;
+      }
+      // Echo stays on the prompt's row, so Backspace always finds its cell.
+      const bool printable = key.character >= 32 && key.character < 127;
+      if (printable && line.size() < maxInputLength && screen_.cursorColumn < screenColumns) {
+        line.push_back(static_cast<char>(key.character));
+        putCharacter(static_cast<char>(key.character));
+      }
+    }
+    endLine();
+    if (const std::optional<double> value = parseNumberLine(line)) {
+      return *value;
+    }
+    printText(refusedLineNotice);
+    endLine();
+  }
+}
+
+void Console::beep() {
+  terminal_.present(screen_);
+  terminal_.beep();
+}
+
+void Console::pause(int count) {
+  terminal_.present(screen_);
+  terminal_.pause(std::chrono::milliseconds(2 * std::max(count, 0)), screen_);
+}
+
+void Console::present() { terminal_.present(screen_); }
+
+void Console::putCharacter(char c) {
+  screen_.at(screen_.cursorRow, screen_.cursorColumn) = Cell{c, foreground_, background_};
+  if (++screen_.cursorColumn > screenColumns) {
+    newRow();
+  }
+}
+
+void Console::newRow() {
+  screen_.cursorColumn = 1;
+  if (screen_.cursorRow == screenRows) {
+    scrollUp();
+  } else {
+    ++screen_.cursorRow;
+  }
+}
+
+void Console::scrollUp() {
+  std::move(screen_.cells.begin() + 1, screen_.cells.end(), screen_.cells.begin());
+  screen_.cells.back().fill(Cell{' ', foreground_, background_});
+}
+
+void Console::presentIfDue() { terminal_.presentIfDue(screen_); }
+
+std::optional<double> parseNumberLine(std::string_view line) {
+  while (!line.empty() && isBlank(line.front())) {
+    line.remove_prefix(1);
+  }
+  while (!line.empty() && isBlank(line.back())) {
+    line.remove_suffix(1);
+  }
+  if (line.empty()) {
+    return 0.0;
+  }
+  std::string text(line);
+  const bool negative = text.front() == '-';
+  if (text.front() == '+' || text.front() == '-') {
+    text.erase(0, 1);
+  }
+  std::replace_if(text.begin(), text.end(), [](char c) { return c == 'd' || c == 'D'; }, 'e');
+  // from_chars reads the rest of the grammar (digits, point, exponent) but
+  // also words such as "inf" and "nan", which a first-character test keeps out.
+  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.')) {
+    return std::nullopt;
+  }
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace qvchart::io

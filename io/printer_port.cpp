@@ -1,0 +1,70 @@
+#include "io/printer_port.h"
+
+#include <string>
+#include <vector>
+
+#include "io/console.h"
+
+namespace qvchart::io {
+namespace {
+
+constexpr std::uint8_t carriageReturn = 13;
+constexpr std::uint8_t lineFeed = 10;
+constexpr std::uint8_t space = 32;
+
+std::span<const std::uint8_t> bytesOf(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+PrinterPort::PrinterPort(ByteSink& sink, std::function<void()> beforeWrite)
+    : sink_(sink), beforeWrite_(std::move(beforeWrite)) {}
+
+void PrinterPort::sendText(std::string_view text) { sendBytes(bytesOf(text)); }
+
+void PrinterPort::sendByte(std::uint8_t value) { sendBytes({&value, 1}); }
+
+void PrinterPort::sendBytes(std::span<const std::uint8_t> bytes) {
+  emit(bytes);
+  // A block that carries its own line end (a chart row built whole) starts
+  // the count again after its last CR LF.
+  std::size_t counted = bytes.size();
+  for (std::size_t i = bytes.size(); i >= 2; --i) {
+    if (bytes[i - 2] == carriageReturn && bytes[i - 1] == lineFeed) {
+      column_ = 1;
+      counted = bytes.size() - i;
+      break;
+    }
+  }
+  column_ += static_cast<std::int64_t>(counted);
+}
+
+void PrinterPort::sendNumber(double value) { sendText(numberForm(value)); }
+
+void PrinterPort::tabTo(std::int64_t column) {
+  if (column_ > column) {
+    endLine();
+  }
+  if (column_ < column) {
+    sendBytes(std::vector<std::uint8_t>(static_cast<std::size_t>(column - column_), space));
+  }
+}
+
+void PrinterPort::endLine() {
+  static constexpr std::uint8_t lineEnd[] = {carriageReturn, lineFeed};
+  emit(lineEnd);
+  column_ = 1;
+}
+
+void PrinterPort::emit(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) {
+    return;
+  }
+  if (beforeWrite_) {
+    beforeWrite_();
+  }
+  sink_.write(bytes);
+}
+
+}  // namespace qvchart::io

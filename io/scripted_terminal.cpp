@@ -1,0 +1,61 @@
+#include "io/scripted_terminal.h"
+
+namespace qvchart::io {
+
+void ScriptedTerminal::pressKeys(const std::vector<KeyPress>& keys) {
+  keys_.insert(keys_.end(), keys.begin(), keys.end());
+}
+
+void ScriptedTerminal::type(const std::string& text) {
+  for (char c : text) {
+    pressKey(characterKey(c));
+  }
+}
+
+void ScriptedTerminal::pressKeyAfterPolls(KeyPress key, int polls) {
+  delayed_.push_back(DelayedKey{key, polls});
+}
+
+std::optional<KeyPress> ScriptedTerminal::pollKey() {
+  ++pollCount_;
+  for (auto it = delayed_.begin(); it != delayed_.end();) {
+    if (it->polls == 0) {
+      keys_.push_back(it->key);
+      it = delayed_.erase(it);
+    } else {
+      --it->polls;
+      ++it;
+    }
+  }
+  if (keys_.empty()) {
+    return std::nullopt;
+  }
+  const KeyPress key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+KeyPress ScriptedTerminal::waitKey(const Screen& screen) {
+  moments_.push_back(Moment{Moment::Kind::keyWait, screen, {}});
+  if (keys_.empty() && !delayed_.empty()) {
+    keys_.push_back(delayed_.front().key);
+    delayed_.pop_front();
+  }
+  if (keys_.empty()) {
+    throw ScriptExhausted();
+  }
+  const KeyPress key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void ScriptedTerminal::beep() {
+  ++beepCount_;
+  moments_.push_back(Moment{Moment::Kind::beep, lastPresented_, {}});
+}
+
+void ScriptedTerminal::pause(std::chrono::milliseconds duration, const Screen& screen) {
+  moments_.push_back(Moment{Moment::Kind::pause, screen, duration});
+}
+
+}  // namespace qvchart::io
