@@ -41,7 +41,7 @@ using DefaultsResult = std::variant<Defaults, DefaultsError>;
 DefaultsResult parseDefaults(std::istream& in);
 
 // Opens, reads and closes the file. A file that cannot be opened or read, or
-// holds fewer than nine items, is an error naming the file.
+// holds fewer than nine items, is an error; the caller names the file.
 DefaultsResult readDefaults(const std::filesystem::path& file);
 
 // The extension names a file in the current folder only: one that holds a
