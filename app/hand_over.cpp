@@ -1,0 +1,60 @@
+#include "app/hand_over.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <system_error>
+
+#include "io/fatal_error.h"
+
+namespace qvchart::app {
+namespace {
+
+bool isExecutableFile(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::filesystem::path ownExecutableFolder() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::path() : self.parent_path();
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> findSibling(const std::string& name,
+                                                 const std::filesystem::path& ownFolder,
+                                                 const std::string& searchPath) {
+  if (!ownFolder.empty() && isExecutableFile(ownFolder / name)) {
+    return ownFolder / name;
+  }
+  std::string_view rest = searchPath;
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view folder = rest.substr(0, colon);
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    if (!folder.empty() && isExecutableFile(std::filesystem::path(folder) / name)) {
+      return std::filesystem::path(folder) / name;
+    }
+  }
+  return std::nullopt;
+}
+
+void handOver(const std::string& name) {
+  const char* searchPath = std::getenv("PATH");
+  const auto program = findSibling(name, ownExecutableFolder(), searchPath ? searchPath : "");
+  if (!program) {
+    throw io::FatalError("cannot start " + name,
+                         "not found beside qvchart or on the search path");
+  }
+  const std::string path = program->string();
+  char* const argv[] = {const_cast<char*>(name.c_str()), nullptr};
+  ::execv(path.c_str(), argv);
+  throw io::FatalError("cannot start " + name, path + ": " + std::strerror(errno));
+}
+
+}  // namespace qvchart::app

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace qvchart::app {
+
+// Where a sibling program is started from: first the folder of the running
+// qvchart executable, then each folder of the search path in turn. An empty
+// search-path entry is skipped, so the current folder is never searched
+// unless the path names it. Only an executable regular file counts.
+std::optional<std::filesystem::path> findSibling(const std::string& name,
+                                                 const std::filesystem::path& ownFolder,
+                                                 const std::string& searchPath);
+
+// Replaces this process with the sibling program. Returns only by throwing
+// io::FatalError naming the sibling that could not be started.
+[[noreturn]] void handOver(const std::string& name);
+
+}  // namespace qvchart::app

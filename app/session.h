@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "data/defaults.h"
+#include "data/waypoint_file.h"
+#include "io/console.h"
+#include "io/printer_port.h"
+
+namespace qvchart::app {
+
+// The date the run started, as the system gives it.
+struct CalendarDate {
+  int year = 2000;
+  int month = 1;  // 1..12
+  int day = 1;    // 1..31
+};
+
+// mm-dd-yy: 15 March 2024 gives "03-15-24".
+std::string formatDateText(CalendarDate date);
+
+// The program-wide state of one run: written by start-up, read by the menu
+// and the chart runs.
+struct Session {
+  Session(io::Console& console_, io::PrinterPort& printer_) : console(console_), printer(printer_) {}
+
+  io::Console& console;
+  io::PrinterPort& printer;
+  data::Defaults defaults;
+  std::string dateText;
+  data::DataFiles files;
+};
+
+// Shows "INITIALIZING.....", fixes the date text, reads DEFAULTS from `folder`
+// and opens the data files there. Throws io::FatalError when the defaults
+// file is missing, unreadable or short, or its extension is refused.
+void startUp(Session& session, const std::filesystem::path& folder, CalendarDate today);
+
+}  // namespace qvchart::app

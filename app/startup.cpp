@@ -1,0 +1,42 @@
+#include <cstdio>
+#include <variant>
+
+#include "app/session.h"
+#include "io/fatal_error.h"
+
+namespace qvchart::app {
+namespace {
+
+constexpr char defaultsFileName[] = "DEFAULTS";
+
+}  // namespace
+
+std::string formatDateText(CalendarDate date) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d-%02d-%02d", date.month % 100, date.day % 100,
+                ((date.year % 100) + 100) % 100);
+  return text;
+}
+
+void startUp(Session& session, const std::filesystem::path& folder, CalendarDate today) {
+  io::Console& console = session.console;
+  console.setColors(7, 0);
+  console.clearScreen();
+  console.moveCursor(12, 29);
+  console.printText("INITIALIZING.....");
+  console.endLine();
+
+  session.dateText = formatDateText(today);
+
+  data::DefaultsResult defaults = data::readDefaults(folder / defaultsFileName);
+  if (const auto* error = std::get_if<data::DefaultsError>(&defaults)) {
+    throw io::FatalError(defaultsFileName, error->why);
+  }
+  session.defaults = std::get<data::Defaults>(std::move(defaults));
+  if (const auto refused = data::checkFileExtension(session.defaults.fileExtension)) {
+    throw io::FatalError(defaultsFileName, *refused);
+  }
+  session.files.openDataFiles(folder, session.defaults.fileExtension);
+}
+
+}  // namespace qvchart::app
