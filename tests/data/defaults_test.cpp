@@ -1,0 +1,92 @@
+#include "data/defaults.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+#include <string>
+
+namespace qvchart::data {
+namespace {
+
+const Defaults sampleDefaults{"MISS ADVENTURE", "CAPT J ROWE", "WXY1234", "FL1234AB", "A",
+                              "DAT", "B", "7980W", "7980Y"};
+
+DefaultsResult parse(const std::string& text) {
+  std::istringstream in(text);
+  return parseDefaults(in);
+}
+
+std::string errorOf(const DefaultsResult& result) {
+  const auto* error = std::get_if<DefaultsError>(&result);
+  return error ? error->why : "no error";
+}
+
+struct ParseCase {
+  std::string name;
+  std::string text;
+};
+
+TEST(ParseDefaults, TheSameNineItemsHoweverTheyAreLaidOut) {
+  const ParseCase cases[] = {
+      {"one line as the suite writes it",
+       "MISS ADVENTURE,CAPT J ROWE,WXY1234,FL1234AB,A,DAT,B,7980W,7980Y\r\n"},
+      {"nine lines",
+       "MISS ADVENTURE\r\nCAPT J ROWE\r\nWXY1234\r\nFL1234AB\r\nA\r\nDAT\r\nB\r\n7980W\r\n7980Y\r\n"},
+      {"no line end", "MISS ADVENTURE,CAPT J ROWE,WXY1234,FL1234AB,A,DAT,B,7980W,7980Y"},
+      {"blanks in front and behind items",
+       "  MISS ADVENTURE ,  CAPT J ROWE,WXY1234,FL1234AB,A,DAT  ,B,7980W,7980Y\n"},
+      {"quoted items",
+       "\"MISS ADVENTURE\",CAPT J ROWE,\"WXY1234\",FL1234AB,A,\"DAT\",B,7980W,7980Y\r\n"},
+      {"whatever follows the ninth item",
+       "MISS ADVENTURE,CAPT J ROWE,WXY1234,FL1234AB,A,DAT,B,7980W,7980Y,EXTRA,\"UNCLOSED\r\n"},
+  };
+  for (const ParseCase& c : cases) {
+    const DefaultsResult result = parse(c.text);
+    ASSERT_TRUE(std::holds_alternative<Defaults>(result)) << c.name << ": " << errorOf(result);
+    EXPECT_EQ(std::get<Defaults>(result), sampleDefaults) << c.name;
+  }
+}
+
+TEST(ParseDefaults, AQuotedItemKeepsItsComma) {
+  const DefaultsResult result =
+      parse("\"ROWE, J\",\"CAPT, SR\" ,C,D,E,DAT,G,H,I\r\n");
+  ASSERT_TRUE(std::holds_alternative<Defaults>(result)) << errorOf(result);
+  EXPECT_EQ(std::get<Defaults>(result).vessel, "ROWE, J");
+  EXPECT_EQ(std::get<Defaults>(result).captain, "CAPT, SR");
+  EXPECT_EQ(std::get<Defaults>(result).vhfCallSign, "C");
+}
+
+TEST(ParseDefaults, EmptyItemsAreItems) {
+  const DefaultsResult result = parse("A,,C,D,E,,G,H,I\r\n");
+  ASSERT_TRUE(std::holds_alternative<Defaults>(result)) << errorOf(result);
+  EXPECT_EQ(std::get<Defaults>(result).captain, "");
+  EXPECT_EQ(std::get<Defaults>(result).fileExtension, "");
+  EXPECT_EQ(std::get<Defaults>(result).station2, "I");
+}
+
+TEST(ParseDefaults, FewerThanNineItemsIsAnError) {
+  for (const std::string& text : std::vector<std::string>{"", "\r\n", "A,B,C,D,E,DAT,G,H\r\n", "A,B,C,D,E,DAT,G,H,\r\n",
+                                 std::string(100000, 'X')}) {
+    EXPECT_EQ(errorOf(parse(text)), "the defaults file has fewer than nine items")
+        << "text of " << text.size() << " bytes";
+  }
+}
+
+TEST(ReadDefaults, AMissingFileIsAnError) {
+  EXPECT_EQ(errorOf(readDefaults("/nonexistent-folder/DEFAULTS")),
+            "cannot be opened: No such file or directory");
+}
+
+TEST(CheckFileExtension, RefusesWhatWouldLeaveTheFolder) {
+  EXPECT_EQ(checkFileExtension("DAT"), std::nullopt);
+  EXPECT_EQ(checkFileExtension(""), std::nullopt);
+  EXPECT_EQ(checkFileExtension(".."), std::nullopt);  // "LOCATION..." stays in the folder
+  EXPECT_EQ(checkFileExtension("/../../etc/passwd"),
+            "the waypoint file extension \"/../../etc/passwd\" holds a path separator");
+  EXPECT_EQ(checkFileExtension(std::string("DA\0T", 4)),
+            "the waypoint file extension holds a NUL byte");
+}
+
+}  // namespace
+}  // namespace qvchart::data

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "io/byte_sink.h"
+#include "io/fatal_error.h"
+#include "io/printer_port.h"
+#include "tests/support/temporary_folder.h"
+
+namespace qvchart::io {
+namespace {
+
+std::string asText(const std::vector<std::uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+using testing_support::TemporaryFolder;
+
+std::string fileText(const std::filesystem::path& path) { return testing_support::readFileText(path); }
+
+TEST(PrinterPort, BytesPassUnchangedAndTheColumnCountsEveryByte) {
+  MemorySink sink;
+  PrinterPort printer(sink);
+  printer.sendText("AB");
+  printer.sendByte(0x1B);
+  printer.sendNumber(12);
+  EXPECT_EQ(printer.column(), 8);
+  printer.endLine();
+  EXPECT_EQ(printer.column(), 1);
+  EXPECT_EQ(asText(sink.bytes()), "AB\x1b 12 \r\n");
+}
+
+TEST(PrinterPort, TabToSendsSpacesOrEndsTheLineFirst) {
+  MemorySink sink;
+  PrinterPort printer(sink);
+  printer.sendText("CHART OF SELECTED WAYPOINTS");
+  printer.tabTo(63);
+  printer.sendText("DATE: ");
+  EXPECT_EQ(asText(sink.bytes()), "CHART OF SELECTED WAYPOINTS" + std::string(35, ' ') + "DATE: ");
+
+  sink.clear();
+  printer.tabTo(61);  // already at 69
+  printer.sendText("X");
+  EXPECT_EQ(asText(sink.bytes()), "\r\n" + std::string(60, ' ') + "X");
+
+  sink.clear();
+  printer.endLine();
+  printer.tabTo(1);
+  EXPECT_EQ(asText(sink.bytes()), "\r\n");
+}
+
+TEST(PrinterPort, ABlockWithItsOwnLineEndRestartsTheColumn) {
+  MemorySink sink;
+  PrinterPort printer(sink);
+  const std::vector<std::uint8_t> row = {0x1B, 0x4C, 0x02, 0x00, 3, 3, '\r', '\n', 'A'};
+  printer.sendBytes(row);
+  EXPECT_EQ(printer.column(), 2);
+}
+
+TEST(PrinterPort, RunsTheHookBeforeEveryWrite) {
+  MemorySink sink;
+  int writes = 0;
+  PrinterPort printer(sink, [&] { ++writes; });
+  printer.sendText("A");
+  printer.endLine();
+  printer.sendText("");
+  EXPECT_EQ(writes, 2);
+}
+
+TEST(PrinterDestination, AFileIsOpenedOnTheFirstByteAndAppendedTo) {
+  TemporaryFolder folder;
+  const auto path = folder.path() / "PRINTER.PRN";
+  {
+    std::ofstream(path) << "EARLIER PAGE";
+  }
+  auto sink = openPrinterDestination(path.string());
+  PrinterPort printer(*sink);
+  printer.sendText("NEW");
+  printer.endLine();
+  sink->close();
+  EXPECT_EQ(fileText(path), "EARLIER PAGENEW\r\n");
+}
+
+TEST(PrinterDestination, NothingIsCreatedBeforeTheFirstByte) {
+  TemporaryFolder folder;
+  const auto path = folder.path() / "UNUSED.PRN";
+  auto sink = openPrinterDestination(path.string());
+  sink->close();
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(PrinterDestination, AFullDeviceIsAnErrorNamingIt) {
+  auto sink = openPrinterDestination("/dev/full");
+  try {
+    sink->write(std::vector<std::uint8_t>(10, 'x'));
+    FAIL() << "a write to /dev/full succeeded";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.failed(), "printer /dev/full");
+    EXPECT_EQ(error.reason(), "write failed: No space left on device");
+  }
+}
+
+TEST(PrinterDestination, AMissingDeviceIsAnErrorNamingIt) {
+  auto sink = openPrinterDestination("/nonexistent-folder/lp0");
+  try {
+    sink->write(std::vector<std::uint8_t>(1, 'x'));
+    FAIL() << "opened a printer in a missing folder";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.failed(), "printer /nonexistent-folder/lp0");
+    EXPECT_EQ(error.reason(), "cannot open: No such file or directory");
+  }
+}
+
+TEST(PrinterDestination, ASpoolCommandReceivesTheBytes) {
+  TemporaryFolder folder;
+  const auto path = folder.path() / "spooled";
+  auto sink = openPrinterDestination("|cat > '" + path.string() + "'");
+  sink->write(std::vector<std::uint8_t>{0x1B, 0x41, 0x02, 0x8C});
+  sink->close();
+  EXPECT_EQ(fileText(path), "\x1b\x41\x02\x8c");
+}
+
+TEST(PrinterDestination, ASpoolCommandThatFailsIsReportedWithWhatItSaid) {
+  auto sink = openPrinterDestination("|cat > /dev/null; echo 'queue lp is disabled' >&2; exit 3");
+  sink->write(std::vector<std::uint8_t>(5, 'x'));
+  try {
+    sink->close();
+    FAIL() << "a failing spool command was taken as success";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.failed(), "printer command \"cat > /dev/null; echo 'queue lp is disabled' >&2; exit 3\"");
+    EXPECT_EQ(error.reason(), "exited with status 3 (queue lp is disabled)");
+  }
+}
+
+TEST(PrinterDestination, ASpoolCommandThatStopsReadingIsAFailedWrite) {
+  auto sink = openPrinterDestination("|exit 0");
+  EXPECT_THROW(
+      {
+        for (int i = 0; i < 1000; ++i) {
+          sink->write(std::vector<std::uint8_t>(65536, 'x'));
+        }
+      },
+      FatalError);
+}
+
+}  // namespace
+}  // namespace qvchart::io
