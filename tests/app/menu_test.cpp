@@ -1,0 +1,226 @@
+#include "app/menu.h"
+
+#include <gtest/gtest.h>
+
+#include "app/hand_over.h"
+#include "io/fatal_error.h"
+#include "tests/app/session_fixture.h"
+
+namespace qvchart::app {
+namespace {
+
+using io::KeyPress;
+using io::ScriptedTerminal;
+
+std::string menuScreen(const std::string& recordCount, const std::string& extension = "DAT") {
+  return screenOf({
+      "THE LORAN TRAXIUM                  *RV03.1*            By Quillanbrok Services",
+      "RECORD COUNT:" + recordCount + std::string(43 - recordCount.size(), ' ') +
+          "FILENAME: LOCATION." + extension,
+      "                               CHARTING MENU",
+      "",
+      "                        1.  CHART SELECTED WAYPOINTS",
+      "                                      25 MILE LIMIT",
+      "                        2.  CHART ALL WAYPOINTS",
+      "                                      25 MILE LIMIT",
+      "                        3.  CHART ALL WAYPOINTS",
+      "                                      50 MILE LIMIT",
+      "                        4.  CHART ALL WAYPOINTS",
+      "                                      ANCLOTE",
+      "                        5.  RETURN TO MAIN LORAN PROGRAM",
+      "",
+      "         THESE PRINT FUNCTIONS REQUIRE AN EPSON PRINTER OR A CLONE.",
+      "",
+      "       MENU ITEM THREE REQUIRES A WIDE CARRAIGE PRINTER OR IT WILL BOMB!",
+      "",
+      "",
+      "",
+      "",
+      "                        ENTER SELECTION BY NUMBER",
+  });
+}
+
+const std::string invalidSelectionScreen = screenOf({
+    "", "", "", "", "", "", "", "", "", "", "",
+    "                *****  INVALID SELECTION.... Please re-enter  ******",
+});
+
+class MenuTest : public testing::Test {
+ protected:
+  Sibling run(const std::vector<KeyPress>& keys) {
+    fixture.terminal.pressKeys(keys);
+    fixture.startUp();
+    return chartingMenu(fixture.session);
+  }
+
+  const ScriptedTerminal::Moment& firstKeyWait() const {
+    for (const auto& moment : fixture.terminal.moments()) {
+      if (moment.kind == ScriptedTerminal::Moment::Kind::keyWait) {
+        return moment;
+      }
+    }
+    throw std::logic_error("the menu never waited for a key");
+  }
+
+  SessionFixture fixture;
+};
+
+TEST_F(MenuTest, DrawsEveryTextAtItsRowAndColumn) {
+  fixture.writeWaypointFile(std::string(45 * 128, '\0'));
+  run({io::characterKey('5')});
+  EXPECT_EQ(firstKeyWait().screen.text(), menuScreen(" 45 "));
+}
+
+TEST_F(MenuTest, ShowsAFractionalRecordCountAndAnEmptyFile) {
+  fixture.writeWaypointFile(std::string(300, '\0'));
+  run({io::characterKey('5')});
+  EXPECT_EQ(firstKeyWait().screen.rowText(2), menuScreen(" 2.34375 ").substr(81, 80));
+
+  SessionFixture empty;
+  empty.terminal.pressKey(io::characterKey('5'));
+  empty.startUp();
+  chartingMenu(empty.session);
+  EXPECT_EQ(empty.terminal.moments().front().screen.rowText(2), menuScreen(" 0 ").substr(81, 80));
+}
+
+TEST_F(MenuTest, DrawsInItsColoursWithBorder2) {
+  run({io::characterKey('5')});
+  const io::Screen& screen = firstKeyWait().screen;
+  EXPECT_EQ(screen.at(1, 1), (io::Cell{'T', 7, 0}));
+  EXPECT_EQ(screen.at(15, 10), (io::Cell{'T', 15, 0}));
+  EXPECT_EQ(screen.at(17, 72), (io::Cell{'!', 15, 0}));
+  EXPECT_EQ(screen.at(22, 25), (io::Cell{'E', 14, 0}));
+  EXPECT_EQ(screen.at(22, 49), (io::Cell{'R', 14, 0}));
+  EXPECT_EQ(screen.border, 2);
+}
+
+TEST_F(MenuTest, SendsAnEmptyPrinterLineAtEveryDrawing) {
+  run({io::characterKey('9'), io::characterKey('0'), io::characterKey('5')});
+  EXPECT_EQ(fixture.printed(), "\r\n\r\n\r\n");
+}
+
+struct HandOverCase {
+  std::string name;
+  KeyPress key;
+  Sibling sibling;
+};
+
+TEST_F(MenuTest, KeysThatHandOver) {
+  const HandOverCase cases[] = {
+      {"E", io::characterKey('E'), Sibling::qv},   {"e", io::characterKey('e'), Sibling::qv},
+      {"Escape", KeyPress{27, 0}, Sibling::qv},    {"F10", KeyPress{0, 68}, Sibling::qv},
+      {"5", io::characterKey('5'), Sibling::qv},   {"3", io::characterKey('3'), Sibling::qvw},
+      {"4", io::characterKey('4'), Sibling::qva},
+  };
+  for (const HandOverCase& c : cases) {
+    SessionFixture own;
+    own.terminal.pressKey(c.key);
+    own.startUp();
+    EXPECT_EQ(chartingMenu(own.session), c.sibling) << c.name;
+    EXPECT_EQ(own.terminal.keysLeft(), 0u) << c.name;
+    EXPECT_EQ(own.terminal.lastPresented().text(),
+              c.sibling == Sibling::qva
+                  ? screenOf({"", "", "", "", "", "", "", "", "", "", "",
+                              "                             LOADING PROGRAM..."})
+                  : screenOf({}))
+        << c.name;
+  }
+}
+
+TEST_F(MenuTest, EveryOtherKeyGivesTheNoticeABeepAndAFreshMenu) {
+  const std::vector<KeyPress> others = {
+      io::characterKey('0'), io::characterKey('6'), io::characterKey('7'),
+      io::characterKey('8'), io::characterKey('9'), KeyPress{13, 0},
+      io::characterKey('x'), io::characterKey('Q'), KeyPress{0, 72},  // cursor up
+      KeyPress{0, 59},                                                  // F1
+      KeyPress{200, 0},
+  };
+  for (const KeyPress& key : others) {
+    SessionFixture own;
+    own.terminal.pressKeys({key, io::characterKey('5')});
+    own.startUp();
+    chartingMenu(own.session);
+    const auto& moments = own.terminal.moments();
+    ASSERT_EQ(moments.size(), 4u) << "key " << +key.character << "/" << +key.scanCode;
+    EXPECT_EQ(moments[1].kind, ScriptedTerminal::Moment::Kind::beep);
+    EXPECT_EQ(moments[1].screen.text(), screenOf({}));
+    EXPECT_EQ(moments[2].kind, ScriptedTerminal::Moment::Kind::pause);
+    EXPECT_EQ(moments[2].duration, std::chrono::milliseconds(600));
+    EXPECT_EQ(moments[2].screen.text(), invalidSelectionScreen);
+    EXPECT_EQ(moments[3].screen.text(), menuScreen(" 0 "));
+    EXPECT_EQ(own.terminal.beepCount(), 1);
+  }
+}
+
+TEST_F(MenuTest, TheHandOverClosesTheDataFiles) {
+  run({io::characterKey('5')});
+  EXPECT_THROW(fixture.session.files.recordCount(), io::FatalError);
+}
+
+TEST(StartUp, ShowsInitialisingAndFixesTheDate) {
+  SessionFixture fixture;
+  fixture.startUp({1999, 12, 31});
+  EXPECT_EQ(fixture.console.screen().text(),
+            screenOf({"", "", "", "", "", "", "", "", "", "", "",
+                      "                            INITIALIZING....."}));
+  EXPECT_EQ(fixture.session.dateText, "12-31-99");
+  EXPECT_EQ(fixture.session.defaults.vessel, "MISS ADVENTURE");
+  EXPECT_TRUE(std::filesystem::exists(fixture.folder / "DETAIL.DAT"));
+  EXPECT_TRUE(std::filesystem::exists(fixture.folder / "LOCATION.DAT"));
+}
+
+TEST(StartUp, DateTextIsMonthDayYear) {
+  EXPECT_EQ(formatDateText({2024, 3, 15}), "03-15-24");
+  EXPECT_EQ(formatDateText({2000, 1, 1}), "01-01-00");
+  EXPECT_EQ(formatDateText({2026, 12, 23}), "12-23-26");
+}
+
+struct StartUpFailure {
+  std::string name;
+  std::optional<std::string> defaults;
+  std::string reason;
+};
+
+TEST(StartUp, FailuresNameTheDefaultsFileAndOpenNothing) {
+  const StartUpFailure cases[] = {
+      {"no defaults file", std::nullopt, "cannot be opened: No such file or directory"},
+      {"eight items", "A,B,C,D,E,DAT,G,H\r\n", "the defaults file has fewer than nine items"},
+      {"extension with a path", "A,B,C,D,E,../../x,G,H,I\r\n",
+       "the waypoint file extension \"../../x\" holds a path separator"},
+  };
+  for (const StartUpFailure& c : cases) {
+    SessionFixture fixture;
+    if (c.defaults) {
+      testing_support::writeFile(fixture.folder / "DEFAULTS", *c.defaults);
+    } else {
+      std::filesystem::remove(fixture.folder / "DEFAULTS");
+    }
+    try {
+      fixture.startUp();
+      ADD_FAILURE() << c.name << ": started";
+    } catch (const io::FatalError& error) {
+      EXPECT_EQ(error.failed(), "DEFAULTS") << c.name;
+      EXPECT_EQ(error.reason(), c.reason) << c.name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(fixture.folder / "DETAIL.DAT")) << c.name;
+  }
+}
+
+TEST(FindSibling, OwnFolderFirstThenThePathNeverAnEmptyEntry) {
+  testing_support::TemporaryFolder own;
+  testing_support::TemporaryFolder onPath;
+  const auto makeProgram = [](const std::filesystem::path& path) {
+    testing_support::writeFile(path, "#!/bin/sh\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  };
+  makeProgram(onPath / "QV");
+  testing_support::writeFile(onPath / "QVA", "not executable");
+  EXPECT_EQ(findSibling("QV", own.path(), ":" + onPath.path().string()), onPath / "QV");
+  makeProgram(own / "QV");
+  EXPECT_EQ(findSibling("QV", own.path(), onPath.path().string()), own / "QV");
+  EXPECT_EQ(findSibling("QVA", own.path(), onPath.path().string()), std::nullopt);
+  EXPECT_EQ(findSibling("QVW", own.path(), "::"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace qvchart::app

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/session.h"
+#include "data/waypoint_file.h"
+#include "io/byte_sink.h"
+#include "io/console.h"
+#include "io/printer_port.h"
+#include "io/scripted_terminal.h"
+#include "tests/support/temporary_folder.h"
+
+namespace qvchart::app {
+
+inline constexpr char sampleDefaultsLine[] =
+    "MISS ADVENTURE,CAPT J ROWE,WXY1234,FL1234AB,A,DAT,B,7980W,7980Y\r\n";
+
+// A folder with a DEFAULTS file and a waypoint file, a scripted terminal and
+// a memory printer: one whole program run in-process.
+class SessionFixture {
+ public:
+  explicit SessionFixture(const std::string& defaultsText = sampleDefaultsLine) {
+    testing_support::writeFile(folder / "DEFAULTS", defaultsText);
+  }
+
+  void writeWaypointFile(const std::string& bytes, const std::string& name = "LOCATION.DAT") {
+    testing_support::writeFile(folder / name, bytes);
+  }
+
+  void startUp(CalendarDate today = {2024, 3, 15}) { app::startUp(session, folder.path(), today); }
+
+  std::string printed() const {
+    return std::string(printerSink.bytes().begin(), printerSink.bytes().end());
+  }
+
+  testing_support::TemporaryFolder folder;
+  io::ScriptedTerminal terminal;
+  io::Console console{terminal};
+  io::MemorySink printerSink;
+  io::PrinterPort printer{printerSink};
+  Session session{console, printer};
+};
+
+inline std::string waypointBytes(const std::vector<data::WaypointRecord>& records) {
+  std::string bytes;
+  for (const data::WaypointRecord& record : records) {
+    const data::RecordBytes encoded = data::encodeWaypoint(record);
+    bytes.append(encoded.begin(), encoded.end());
+  }
+  return bytes;
+}
+
+// The 25 rows of an expected screen, each given as its text without the
+// trailing blanks.
+inline std::string screenOf(const std::vector<std::string>& rows) {
+  std::string text;
+  for (std::string row : rows) {
+    row.resize(io::screenColumns, ' ');
+    text += row + '\n';
+  }
+  for (std::size_t missing = rows.size(); missing < io::screenRows; ++missing) {
+    text += std::string(io::screenColumns, ' ') + '\n';
+  }
+  return text;
+}
+
+}  // namespace qvchart::app
