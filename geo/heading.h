@@ -24,4 +24,18 @@ struct HeadingDistance {
 std::optional<HeadingDistance> headingAndDistance(double originLat, double originLon,
                                                   double destLat, double destLon);
 
+// An origin decoded once for all the destinations a chart run measures from
+// it. headingAndDistanceTo gives, bit for bit, what headingAndDistance gives
+// for the same four numbers.
+class Origin {
+ public:
+  Origin(double latitude, double longitude);  // dd.mmss numbers
+
+  std::optional<HeadingDistance> headingAndDistanceTo(double destLat, double destLon) const;
+
+ private:
+  double theta1_;   // reduced latitude, radians
+  double lambda1_;  // longitude, radians west positive
+};
+
 }  // namespace qvchart::geo

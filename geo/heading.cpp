@@ -1,0 +1,45 @@
+#include "geo/heading.h"
+
+#include <cmath>
+
+#include "geo/dms.h"
+#include "geo/ellipsoid.h"
+
+namespace qvchart::geo {
+
+namespace {
+
+constexpr double degreesPerTurn = 360;
+constexpr double hundredths = 100;
+
+// Steps 3 to 8 of the measurement, from the converted positions on.
+std::optional<HeadingDistance> measure(double theta1, double lambda1, double theta2,
+                                       double lambda2) {
+  const GeodesicInverse geodesic = geodesicInverse(theta1, lambda1, theta2, lambda2);
+  const double h = reduceAngle(geodesic.alpha / radiansPerDegree, degreesPerTurn);
+  const double d = equatorialRadiusNm * geodesic.s;
+  const double distanceNm = std::floor(hundredths * d + 0.5) / hundredths;
+  // A NaN or infinite field, or a point near the antipode, ends up here as a
+  // non-finite value; it must never reach the integer heading.
+  if (!std::isfinite(h) || !std::isfinite(distanceNm)) {
+    return std::nullopt;
+  }
+  return HeadingDistance{wholeDegrees(h), distanceNm};
+}
+
+}  // namespace
+
+std::optional<HeadingDistance> headingAndDistance(double originLat, double originLon,
+                                                  double destLat, double destLon) {
+  return measure(reducedLatitude(originLat), dmsToRadians(originLon), reducedLatitude(destLat),
+                 dmsToRadians(destLon));
+}
+
+Origin::Origin(double latitude, double longitude)
+    : theta1_(reducedLatitude(latitude)), lambda1_(dmsToRadians(longitude)) {}
+
+std::optional<HeadingDistance> Origin::headingAndDistanceTo(double destLat, double destLon) const {
+  return measure(theta1_, lambda1_, reducedLatitude(destLat), dmsToRadians(destLon));
+}
+
+}  // namespace qvchart::geo

@@ -1,0 +1,239 @@
+#include "geo/heading.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "geo/dms.h"
+#include "geo/ellipsoid.h"
+
+namespace qvchart::geo {
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// Bearing in degrees from the chart centre, as the heading is taken from it.
+double bearingFromCentre(double destLat, double destLon) {
+  const GeodesicInverse g =
+      geodesicInverse(reducedLatitude(chartCentreLatitude), dmsToRadians(chartCentreLongitude),
+                      reducedLatitude(destLat), dmsToRadians(destLon));
+  return g.alpha / radiansPerDegree;
+}
+
+struct HeadingCase {
+  std::string name;
+  double destLat;
+  double destLon;
+  std::int16_t heading;
+  double distanceNm;
+  double bearing;  // degrees, as documented to the digits given
+  double bearingTolerance;
+};
+
+void PrintTo(const HeadingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class HeadingFromChartCentre : public testing::TestWithParam<HeadingCase> {};
+
+TEST_P(HeadingFromChartCentre, GivesWholeDegreesAndHundredthsOfAMile) {
+  const HeadingCase& c = GetParam();
+  const std::optional<HeadingDistance> hd =
+      headingAndDistance(chartCentreLatitude, chartCentreLongitude, c.destLat, c.destLon);
+  ASSERT_TRUE(hd.has_value());
+  EXPECT_EQ(hd->heading, c.heading);
+  EXPECT_NEAR(hd->distanceNm, c.distanceNm, 1e-9);
+  EXPECT_NEAR(bearingFromCentre(c.destLat, c.destLon), c.bearing, c.bearingTolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeadingFromChartCentre,
+    testing::Values(
+        // On the centre's stored latitude the geodesic leaves a little north of
+        // due west; only the whole degrees are kept.
+        HeadingCase{"WestOnTheCentreLatitudeNear", chartCentreLatitude, 82.5000, 270, 3.81,
+                    270.0167, 5e-5},
+        HeadingCase{"WestOnTheCentreLatitudeFar", chartCentreLatitude, 84.3540, 270, 97.50,
+                    270.4277, 5e-5},
+        // North on the centre's meridian the zero guard puts the bearing just
+        // west of north: 360 or 359, never 0.
+        HeadingCase{"NorthOnTheCentreMeridianFar", 28.1000, chartCentreLongitude, 360, 20.88,
+                    359.99998, 5e-6},
+        HeadingCase{"NorthOnTheCentreMeridianNear", 27.5000, chartCentreLongitude, 359, 0.93,
+                    359.99958, 5e-6},
+        HeadingCase{"SouthOnTheCentreMeridian", 27.3000, chartCentreLongitude, 180, 19.01,
+                    180.00002, 5e-5},
+        // The double nearest 27.4904 lies 0.0031" south of the centre, the one
+        // nearest 82.4542 0.0074" east of its meridian.
+        HeadingCase{"TypedCentreLatitudeJustWest", 27.4904, 82.4550, 269, 0.12, 269.975, 5e-4},
+        HeadingCase{"TypedCentreLatitudeFurtherWest", 27.4904, 82.4600, 270, 0.86, 270.0003, 5e-5},
+        HeadingCase{"TypedCentreLongitudeSouthNear", 27.3000, 82.4542, 179, 19.01, 179.99967, 5e-6},
+        HeadingCase{"TypedCentreLongitudeSouthFar", 27.0000, 82.4542, 180, 48.93, 179.99987, 5e-6},
+        HeadingCase{"WorkedExampleDestination", 28.1000, 83.1500, 308, 33.30, 308.944, 5e-3}),
+    [](const testing::TestParamInfo<HeadingCase>& param) { return param.param.name; });
+
+TEST(HeadingAndDistance, DistanceIsRoundedToHundredthsNotToWholeMiles) {
+  struct Case {
+    std::string name;
+    double destLat, destLon;
+    double unrounded;  // nautical miles, from the geodesic
+    double rounded;
+  };
+  const std::vector<Case> cases{
+      {"Down", 27.5000, chartCentreLongitude, 0.9307, 0.93},
+      {"Up", 27.4904, 82.4550, 0.1181, 0.12},
+      {"DownFar", chartCentreLatitude, 84.3540, 97.5032, 97.50},
+      {"UpFar", 27.0000, 82.4542, 48.9298, 48.93},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GeodesicInverse g =
+        geodesicInverse(reducedLatitude(chartCentreLatitude), dmsToRadians(chartCentreLongitude),
+                        reducedLatitude(c.destLat), dmsToRadians(c.destLon));
+    EXPECT_NEAR(g.s * equatorialRadiusNm, c.unrounded, 5e-5);
+    const std::optional<HeadingDistance> hd =
+        headingAndDistance(chartCentreLatitude, chartCentreLongitude, c.destLat, c.destLon);
+    ASSERT_TRUE(hd.has_value());
+    EXPECT_EQ(hd->distanceNm, c.rounded);
+  }
+}
+
+TEST(HeadingAndDistance, Reads83Point3As83Degrees30Minutes40Seconds) {
+  // The decoding of 83.3 (83 deg 30' 40") is what the files in use were
+  // measured with: a waypoint typed as 83.3000 lies 0.6 miles west of 83.3.
+  const auto typed = headingAndDistance(chartCentreLatitude, chartCentreLongitude, 26.3, 83.3);
+  const auto asRead = headingAndDistance(chartCentreLatitude, chartCentreLongitude, 26.3, 83.304);
+  const auto minutesOnly =
+      headingAndDistance(chartCentreLatitude, chartCentreLongitude, 26.3, 83.2960);
+  ASSERT_TRUE(typed && asRead && minutesOnly);
+  EXPECT_EQ(*typed, *asRead);
+  EXPECT_NE(typed->distanceNm, minutesOnly->distanceNm);
+}
+
+TEST(HeadingAndDistance, DestinationOnTheOriginGivesHeadingZeroDistanceZero) {
+  struct Case {
+    std::string name;
+    double lat, lon;
+  };
+  const std::vector<Case> cases{
+      {"ChartCentre", chartCentreLatitude, chartCentreLongitude},
+      {"EmptyRecord", 0, 0},
+      {"EastAndSouth", -33.5130, -151.1230},
+      {"NorthPole", 90, 17},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(headingAndDistance(c.lat, c.lon, c.lat, c.lon), (HeadingDistance{0, 0}));
+  }
+  EXPECT_EQ(headingAndDistance(90, 17, 90, 120), (HeadingDistance{0, 0}));
+}
+
+TEST(HeadingAndDistance, NoFiniteHeadingOrDistanceGivesNothing) {
+  struct Case {
+    std::string name;
+    double originLat, originLon, destLat, destLon;
+  };
+  const double lat = chartCentreLatitude;
+  const double lon = chartCentreLongitude;
+  const std::vector<Case> cases{
+      {"NaNDestinationLatitude", lat, lon, nan, 83},
+      {"NaNDestinationLongitude", lat, lon, 27, nan},
+      {"InfiniteDestinationLatitude", lat, lon, inf, 83},
+      {"NegativeInfiniteDestinationLongitude", lat, lon, 27, -inf},
+      {"NaNOriginLatitude", nan, lon, 27, 83},
+      {"InfiniteOriginLongitude", lat, inf, 27, 83},
+      {"AntipodesOnTheEquator", 0, 0, 0, 180},
+      {"AntipodesThroughThePoles", 90, 0, -90, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(headingAndDistance(c.originLat, c.originLon, c.destLat, c.destLon), std::nullopt);
+  }
+}
+
+TEST(HeadingAndDistance, AnyDoublesGiveNothingOrAHeadingInRangeAndAFiniteDistance) {
+  const std::vector<double> odd{0,
+                                -0.0,
+                                std::numeric_limits<double>::denorm_min(),
+                                1e-300,
+                                27.4904,
+                                -82.4542,
+                                89.5959,
+                                90,
+                                -90,
+                                180,
+                                -180,
+                                359.5959,
+                                32767.9999,
+                                1e300,
+                                std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::lowest(),
+                                inf,
+                                -inf,
+                                nan};
+  for (const double a : odd) {
+    for (const double b : odd) {
+      for (const double c : odd) {
+        for (const double d : odd) {
+          const std::optional<HeadingDistance> hd = headingAndDistance(a, b, c, d);
+          if (hd) {
+            ASSERT_GE(hd->heading, 0) << a << ' ' << b << ' ' << c << ' ' << d;
+            ASSERT_LE(hd->heading, 360) << a << ' ' << b << ' ' << c << ' ' << d;
+            ASSERT_TRUE(std::isfinite(hd->distanceNm)) << a << ' ' << b << ' ' << c << ' ' << d;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Positions across and around the chart (35 miles west, 25 north and south
+// of the centre and well beyond), as dd.mmss numbers.
+std::vector<double> randomDms(std::mt19937_64& random, double lowDegrees, double highDegrees,
+                              std::size_t count) {
+  std::uniform_real_distribution<double> degrees(lowDegrees, highDegrees);
+  std::vector<double> values(count);
+  for (double& v : values) {
+    const double x = degrees(random);
+    const double whole = std::floor(x);
+    const double minutes = std::floor((x - whole) * 60);
+    const double seconds = ((x - whole) * 60 - minutes) * 60;
+    v = whole + minutes / 100 + seconds / 10000;
+  }
+  return values;
+}
+
+TEST(Origin, GivesBitForBitWhatHeadingAndDistanceGives) {
+  std::mt19937_64 random(20240611);
+  const std::vector<double> lats = randomDms(random, 26.5, 29.5, 100000);
+  const std::vector<double> lons = randomDms(random, 81.5, 84.5, 100000);
+  struct Start {
+    double lat, lon;
+  };
+  for (const Start o : {Start{chartCentreLatitude, chartCentreLongitude}, Start{27.4904, 82.4542},
+                        Start{-12.3456, -123.4567}}) {
+    const Origin origin(o.lat, o.lon);
+    for (std::size_t i = 0; i < lats.size(); ++i) {
+      const std::optional<HeadingDistance> cached = origin.headingAndDistanceTo(lats[i], lons[i]);
+      const std::optional<HeadingDistance> plain =
+          headingAndDistance(o.lat, o.lon, lats[i], lons[i]);
+      ASSERT_TRUE(cached && plain) << lats[i] << ' ' << lons[i];
+      ASSERT_EQ(cached->heading, plain->heading) << lats[i] << ' ' << lons[i];
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(cached->distanceNm),
+                std::bit_cast<std::uint64_t>(plain->distanceNm))
+          << lats[i] << ' ' << lons[i];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qvchart::geo
