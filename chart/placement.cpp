@@ -1,0 +1,104 @@
+#include "chart/placement.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace qvchart::chart {
+namespace {
+
+// Degrees to radians as the chart has always converted them: the 32-bit
+// float nearest 0.01745, slightly short of pi/180.
+constexpr float chartRadiansPerDegree = 0.01745F;
+constexpr std::int16_t westHeading = 270;
+// The left border takes the first two columns of west.
+constexpr int leftmostMarkWest = 2;
+
+// Offsets of the mark from the chart centre in columns (west) and rows
+// (north or south); nothing where the offset is beyond any chart.
+struct CentreOffset {
+  std::optional<int> columns;
+  std::optional<int> rows;
+};
+
+std::optional<int> scaled(std::optional<std::int16_t> miles, int perMile) {
+  if (!miles) {
+    return std::nullopt;
+  }
+  return std::abs(static_cast<int>(*miles)) * perMile;
+}
+
+CentreOffset offsetFromCentre(std::int16_t heading, double distanceNm) {
+  if (heading == westHeading) {
+    const std::optional<std::int16_t> columns = io::roundToInt16(distanceNm * columnsPerMile);
+    return {columns ? std::optional<int>(*columns) : std::nullopt, 0};
+  }
+  const int angleDegrees = heading < westHeading ? westHeading - heading : heading - westHeading;
+  const double angle = angleDegrees * static_cast<double>(chartRadiansPerDegree);
+  return {scaled(io::roundToInt16(std::cos(angle) * distanceNm), columnsPerMile),
+          scaled(io::roundToInt16(std::sin(angle) * distanceNm), rowsPerMile)};
+}
+
+// The first row from `row` northwards without a mark, passing over row 73.
+std::optional<int> freeRowNorthFrom(const ChartTable& table, int row) {
+  while (row >= 1 && row <= chartRowCount) {
+    if (table.row(row).mark != 0) {
+      --row;
+    } else if (row == markFreeRow) {
+      row = markFreeRow - 1;
+    } else {
+      return row;
+    }
+  }
+  return std::nullopt;
+}
+
+bool isRun(int columns) {
+  return columns >= 0 && columns <= std::numeric_limits<std::int16_t>::max();
+}
+
+}  // namespace
+
+std::optional<std::int16_t> rejectionCode(const PlacementOutcome& outcome) {
+  switch (outcome.kind) {
+    case PlacementOutcome::Kind::westEdge:
+      return westEdgeCode;
+    case PlacementOutcome::Kind::noFreeRow:
+      return noFreeRowCode;
+    case PlacementOutcome::Kind::placed:
+    case PlacementOutcome::Kind::notCharted:
+      break;
+  }
+  return std::nullopt;
+}
+
+PlacementOutcome placeWaypoint(ChartTable& table, std::int16_t heading, double distanceNm) {
+  using Kind = PlacementOutcome::Kind;
+  if (heading < firstChartedHeading || heading > lastChartedHeading) {
+    return {Kind::notCharted};
+  }
+  const CentreOffset offset = offsetFromCentre(heading, distanceNm);
+  if (!offset.rows) {
+    return {Kind::noFreeRow};
+  }
+  const int startRow = heading < westHeading ? centreRow + *offset.rows : centreRow - *offset.rows;
+  const std::optional<int> row = freeRowNorthFrom(table, startRow);
+  if (!row) {
+    return {Kind::noFreeRow};
+  }
+  if (!offset.columns) {
+    return {Kind::westEdge};
+  }
+  ChartRow& chartRow = table.row(*row);
+  const int coast = chartRow.west + chartRow.sea;
+  const int west = centreColumn - *offset.columns;
+  const int sea = coast - west;
+  if (west < leftmostMarkWest || !isRun(west) || !isRun(sea)) {
+    return {Kind::westEdge};
+  }
+  chartRow.west = static_cast<std::int16_t>(west);
+  chartRow.sea = static_cast<std::int16_t>(sea);
+  return {Kind::placed, static_cast<std::int16_t>(*row)};
+}
+
+}  // namespace qvchart::chart
