@@ -1,0 +1,314 @@
+#include "waypoints/commands.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "io/fatal_error.h"
+#include "waypoints/csv.h"
+#include "waypoints/gpx.h"
+#include "waypoints/listing.h"
+#include "waypoints/record_files.h"
+#include "waypoints/record_mapping.h"
+
+namespace qvchart::waypoints {
+namespace {
+
+constexpr std::string_view overview =
+    "usage: qvwaypoints COMMAND [OPTIONS] FILES\n"
+    "\n"
+    "Moves fishing spots between a QVCHART waypoint file (LOCATION.<ext>) and GPX or CSV.\n"
+    "\n"
+    "commands:\n"
+    "  import SOURCE.gpx|SOURCE.csv WAYPOINTFILE   make a waypoint file from GPX or CSV\n"
+    "  export WAYPOINTFILE TARGET.gpx|TARGET.csv   write every record as GPX or CSV\n"
+    "  list WAYPOINTFILE                           a table of the records and what the\n"
+    "                                              chart of all waypoints does with each\n"
+    "\n"
+    "\"qvwaypoints COMMAND --help\" tells more about a command.\n";
+
+constexpr std::string_view importHelp =
+    "usage: qvwaypoints import [--append] [--datum wgs84|wgs72] [--format gpx|csv]\n"
+    "                          SOURCE WAYPOINTFILE\n"
+    "\n"
+    "Reads the wpt elements of a GPX file (route and track points are counted and left\n"
+    "out) or the rows of a CSV file with a header line, and writes them as records of\n"
+    "WAYPOINTFILE in their order. An existing WAYPOINTFILE is never overwritten.\n"
+    "\n"
+    "  --append         add the records after the last record of an existing file\n"
+    "  --datum wgs84    positions are WGS 84 and are moved to WGS 72, the datum QVCHART\n"
+    "                   measures on (the default; about 16 m near the chart centre)\n"
+    "  --datum wgs72    positions are taken as they are\n"
+    "  --format F       read SOURCE as gpx or csv whatever its name ends with\n"
+    "\n"
+    "CSV positions are decimal degrees, east positive, in columns latitude and longitude,\n"
+    "or the file's own dd.mmss numbers (north and west positive, WGS 72) in columns\n"
+    "lat_ddmmss and lon_ddmmss. Texts too long for their field are cut, and characters\n"
+    "outside ASCII are stored as '?'; both are reported.\n";
+
+constexpr std::string_view exportHelp =
+    "usage: qvwaypoints export [--datum wgs84|wgs72] [--format gpx|csv] [--force]\n"
+    "                          WAYPOINTFILE TARGET\n"
+    "\n"
+    "Writes every record of WAYPOINTFILE, in page order and with all its fields, as GPX\n"
+    "1.1 or CSV. Importing the result gives back the same file byte for byte.\n"
+    "\n"
+    "  --datum wgs84    move positions from WGS 72 to WGS 84 (the default)\n"
+    "  --datum wgs72    write positions as they are\n"
+    "  --format F       write gpx or csv whatever TARGET's name ends with\n"
+    "  --force          replace TARGET if it exists\n";
+
+constexpr std::string_view listHelp =
+    "usage: qvwaypoints list WAYPOINTFILE\n"
+    "\n"
+    "Shows a line per page: the position in degrees, minutes and seconds and in decimal\n"
+    "degrees (as stored, WGS 72), the code, the spot type, the heading and distance from\n"
+    "the chart centre, what the chart of all waypoints would do with it (its row, off the\n"
+    "west edge, no free row, outside the sector, left out by code or type) and the texts.\n";
+
+enum class Format { gpx, csv };
+
+struct Options {
+  bool help = false;
+  bool append = false;
+  bool force = false;
+  Datum datum = Datum::wgs84;
+  std::optional<Format> format;
+  std::vector<std::string_view> files;
+};
+
+struct UsageError {
+  std::string message;
+};
+
+std::optional<Format> formatNamed(std::string_view name) {
+  if (name == "gpx") {
+    return Format::gpx;
+  }
+  if (name == "csv") {
+    return Format::csv;
+  }
+  return std::nullopt;
+}
+
+Format formatOf(const Options& options, const std::filesystem::path& path) {
+  if (options.format) {
+    return *options.format;
+  }
+  std::string extension = path.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (const auto format = formatNamed(extension.empty() ? "" : extension.substr(1))) {
+    return *format;
+  }
+  throw UsageError{"cannot tell the format of " + path.string() +
+                   " from its name; give --format gpx or --format csv"};
+}
+
+Options parseOptions(std::span<const std::string_view> args, std::string_view allowed) {
+  Options options;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    const auto takes = [&](std::string_view name) {
+      return allowed.find(std::string(name) + " ") != std::string_view::npos;
+    };
+    if (optionsEnded || !arg.starts_with("-") || arg == "-") {
+      options.files.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--append" && takes(arg)) {
+      options.append = true;
+    } else if (arg == "--force" && takes(arg)) {
+      options.force = true;
+    } else if ((arg == "--datum" || arg == "--format") && takes(arg)) {
+      if (i + 1 == args.size()) {
+        throw UsageError{std::string(arg) + " needs a value"};
+      }
+      const std::string_view value = args[++i];
+      if (arg == "--format") {
+        options.format = formatNamed(value);
+        if (!options.format) {
+          throw UsageError{"--format is gpx or csv, not " + std::string(value)};
+        }
+      } else if (value == "wgs84" || value == "wgs72") {
+        options.datum = value == "wgs84" ? Datum::wgs84 : Datum::wgs72;
+      } else {
+        throw UsageError{"--datum is wgs84 or wgs72, not " + std::string(value)};
+      }
+    } else {
+      throw UsageError{"unknown option " + std::string(arg)};
+    }
+  }
+  return options;
+}
+
+void requireFiles(const Options& options, std::size_t count) {
+  if (options.files.size() != count) {
+    throw UsageError{"needs " + std::to_string(count) + (count == 1 ? " file" : " files") +
+                     ", got " + std::to_string(options.files.size())};
+  }
+}
+
+std::string datumNote(Datum datum, std::string_view direction) {
+  return datum == Datum::wgs84 ? "positions moved " + std::string(direction)
+                               : "positions taken as they are (--datum wgs72)";
+}
+
+void reportNotes(const ImportNotes& notes, std::ostream& err) {
+  for (const std::string& cut : notes.cutTexts) {
+    err << "warning: " << cut << '\n';
+  }
+  if (notes.replacedCharacters > 0) {
+    err << "warning: " << notes.replacedCharacters
+        << (notes.replacedCharacters == 1 ? " character" : " characters")
+        << " outside ASCII stored as '?'\n";
+  }
+  if (notes.routePoints > 0 || notes.trackPoints > 0) {
+    err << "note: " << notes.routePoints << " route points and " << notes.trackPoints
+        << " track points were left out\n";
+  }
+  for (const std::string& column : notes.ignoredColumns) {
+    err << "note: column \"" << column << "\" was ignored\n";
+  }
+}
+
+int runImport(const Options& options, std::ostream& out, std::ostream& err) {
+  requireFiles(options, 2);
+  const std::filesystem::path source(options.files[0]);
+  const std::filesystem::path target(options.files[1]);
+  const Format format = formatOf(options, source);
+  if (!options.append &&
+      std::filesystem::symlink_status(target).type() != std::filesystem::file_type::not_found) {
+    throw io::FatalError(target.string(), "already exists; give --append to add to it");
+  }
+  const std::string text = readTextFile(source);
+  ImportNotes notes;
+  const std::vector<WaypointEntry> entries = format == Format::gpx
+                                                 ? parseGpx(text, source.string(), notes)
+                                                 : parseCsv(text, source.string(), notes);
+  if (entries.size() > largestRecordCount) {
+    throw io::FatalError(source.string(), "holds " + std::to_string(entries.size()) +
+                                              " waypoints; a waypoint file holds at most " +
+                                              std::to_string(largestRecordCount));
+  }
+  const PositionRule rule =
+      format == Format::gpx ? PositionRule::preferDecimal : PositionRule::mustAgree;
+  std::vector<data::WaypointRecord> records;
+  records.reserve(entries.size());
+  for (const WaypointEntry& entry : entries) {
+    records.push_back(entryToRecord(entry, source.string(), options.datum, rule, notes));
+  }
+  const std::string bytes = encodeRecords(records);
+  std::size_t before = 0;
+  if (options.append && std::filesystem::exists(target)) {
+    before = appendRecords(target, bytes, largestRecordCount);
+  } else {
+    writeNewFile(target, bytes);
+  }
+  reportNotes(notes, err);
+  out << target.string() << ": " << records.size() << " waypoints "
+      << (before > 0 ? "added" : "written");
+  if (!records.empty()) {
+    out << " as pages " << before + 1 << " to " << before + records.size();
+  }
+  out << "; " << datumNote(options.datum, "from WGS 84 to WGS 72") << '\n';
+  return exitSuccess;
+}
+
+int runExport(const Options& options, std::ostream& out) {
+  requireFiles(options, 2);
+  const std::filesystem::path source(options.files[0]);
+  const std::filesystem::path target(options.files[1]);
+  const Format format = formatOf(options, target);
+  const bool targetExists =
+      std::filesystem::symlink_status(target).type() != std::filesystem::file_type::not_found;
+  if (targetExists && !options.force) {
+    throw io::FatalError(target.string(), "already exists; give --force to replace it");
+  }
+  const WaypointFileContents contents = readWaypointFile(source);
+  if (contents.trailingBytes > 0) {
+    throw io::FatalError(source.string(), "ends in a partial record of " +
+                                              std::to_string(contents.trailingBytes) + " bytes");
+  }
+  const std::string text = format == Format::gpx
+                               ? writeGpx(contents.records, options.datum, source.string())
+                               : writeCsv(contents.records, options.datum, source.string());
+  if (targetExists) {
+    replaceFile(target, text);
+  } else {
+    writeNewFile(target, text);
+  }
+  out << target.string() << ": " << contents.records.size() << " waypoints written; "
+      << datumNote(options.datum, "from WGS 72 to WGS 84") << '\n';
+  return exitSuccess;
+}
+
+int runList(const Options& options, std::ostream& out) {
+  requireFiles(options, 1);
+  out << listWaypoints(readWaypointFile(std::filesystem::path(options.files[0])));
+  return exitSuccess;
+}
+
+struct Command {
+  std::string_view name;
+  std::string_view help;
+  std::string_view options;  // each followed by a blank
+};
+
+constexpr Command commands[] = {
+    {"import", importHelp, "--append --datum --format "},
+    {"export", exportHelp, "--datum --format --force "},
+    {"list", listHelp, ""},
+};
+
+const Command* commandNamed(std::string_view name) {
+  for (const Command& command : commands) {
+    if (command.name == name) {
+      return &command;
+    }
+  }
+  return nullptr;
+}
+
+int dispatch(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+  if (args.empty()) {
+    throw UsageError{"no command given"};
+  }
+  const std::string_view name = args[0];
+  if (name == "--help" || name == "-h" || name == "help") {
+    const Command* about = args.size() > 1 ? commandNamed(args[1]) : nullptr;
+    out << (about ? about->help : overview);
+    return exitSuccess;
+  }
+  const Command* command = commandNamed(name);
+  if (!command) {
+    throw UsageError{"unknown command " + std::string(name)};
+  }
+  const Options options = parseOptions(args.subspan(1), command->options);
+  if (options.help) {
+    out << command->help;
+    return exitSuccess;
+  }
+  if (name == "import") {
+    return runImport(options, out, err);
+  }
+  return name == "export" ? runExport(options, out) : runList(options, out);
+}
+
+}  // namespace
+
+int runCommand(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+  try {
+    return dispatch(args, out, err);
+  } catch (const UsageError& error) {
+    err << "qvwaypoints: " << error.message << "\n\"qvwaypoints --help\" lists the commands.\n";
+    return exitUsage;
+  }
+}
+
+}  // namespace qvchart::waypoints

@@ -1,0 +1,70 @@
+#include "waypoints/dms_encoding.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "geo/dms.h"
+
+namespace qvchart::waypoints {
+namespace {
+
+constexpr double unitsPerSecond = 1e6;
+constexpr std::int64_t unitsPerMinute = 60 * 1000000;
+constexpr std::int64_t unitsPerDegree = 60 * unitsPerMinute;
+constexpr double largestDegrees = 1000.0;
+// Far more neighbours than a double near 1000 could need: each step moves the
+// scaled minutes by about 1e-11.
+constexpr int neighbourSteps = 64;
+
+// The digits D.MMSSssssss of a non-negative angle, read as a double.
+double typedDms(double degrees) {
+  const auto units = static_cast<std::int64_t>(std::llround(degrees * 3600.0 * unitsPerSecond));
+  const std::int64_t d = units / unitsPerDegree;
+  const std::int64_t m = units % unitsPerDegree / unitsPerMinute;
+  const std::int64_t s = units % unitsPerMinute;
+  char digits[48];
+  std::snprintf(digits, sizeof digits, "%lld.%02lld%08lld", static_cast<long long>(d),
+                static_cast<long long>(m), static_cast<long long>(s));
+  return std::strtod(digits, nullptr);
+}
+
+bool decodesTo(double dms, double degrees) {
+  return std::fabs(geo::dmsToDegrees(dms) - degrees) * 3600.0 <= dmsEncodingToleranceSeconds;
+}
+
+std::optional<double> nearestDecoding(double start, double degrees) {
+  if (decodesTo(start, degrees)) {
+    return start;
+  }
+  double up = start;
+  double down = start;
+  for (int step = 0; step < neighbourSteps; ++step) {
+    up = std::nextafter(up, largestDegrees);
+    if (decodesTo(up, degrees)) {
+      return up;
+    }
+    down = std::nextafter(down, 0.0);
+    if (decodesTo(down, degrees)) {
+      return down;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<double> degreesToDms(double degrees) {
+  if (!std::isfinite(degrees) || std::fabs(degrees) >= largestDegrees) {
+    return std::nullopt;
+  }
+  const double magnitude = std::fabs(degrees);
+  const auto encoded = nearestDecoding(typedDms(magnitude), magnitude);
+  if (!encoded || *encoded == 0.0) {
+    return encoded ? std::optional<double>(0.0) : std::nullopt;
+  }
+  return degrees < 0 ? -*encoded : *encoded;
+}
+
+}  // namespace qvchart::waypoints

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+
+namespace qvchart::waypoints {
+
+// Largest difference between an angle and the decoding of its dd.mmss
+// encoding, in arc-seconds.
+inline constexpr double dmsEncodingToleranceSeconds = 0.001;
+
+// The dd.mmss number for an angle in signed decimal degrees, as QVCHART's own
+// geo::dmsToDegrees reads it back. The angle is rounded to 0.000001", seconds
+// of 60 are carried into the minutes and minutes of 60 into the degrees, and
+// the digits D.MMSSssssss are read as the nearest double, as if a user had typed
+// them. Where that double decodes wrongly (83 deg 10' written 83.1 reads as
+// 83.1777 degrees) its neighbouring doubles are tried until one decodes within
+// dmsEncodingToleranceSeconds of the angle. Nothing for an angle that is not
+// finite or not below 1000 degrees.
+std::optional<double> degreesToDms(double degrees);
+
+}  // namespace qvchart::waypoints

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/waypoint_file.h"
+#include "waypoints/datum.h"
+#include "waypoints/record_mapping.h"
+
+namespace qvchart::waypoints {
+
+// GPX 1.1 (and 1.0) waypoints. Element names are matched without their
+// namespace prefix. A `wpt` carries lat and lon (decimal degrees, east
+// positive) and name -> textA, cmt -> textB, desc -> textC, sym or type ->
+// spot type; `rte` and `trk` points are counted and left alone.
+//
+// Our own extension keeps every field of the record exactly, so that export
+// then import gives the same file byte for byte:
+//
+//   <extensions>
+//     <qv:waypoint xmlns:qv="urn:qvchart:gpx-extensions:1">
+//       <qv:latitude>27.4904</qv:latitude>    the record's dd.mmss numbers
+//       <qv:longitude>82.4542</qv:longitude>  (WGS 72, west positive)
+//       <qv:code>C12</qv:code>                texts with %XX for bytes that are
+//       <qv:spotType>2</qv:spotType>          not printable ASCII and for '%';
+//       <qv:tdSecond>14123.4</qv:tdSecond>    numbers in their shortest exact
+//       <qv:tdFirst>62510.7</qv:tdFirst>      form; texts lose trailing blanks
+//       <qv:textA>..</qv:textA> <qv:textB>..</qv:textB> <qv:textC>..</qv:textC>
+//       <qv:wordA>0</qv:wordA> <qv:wordB>0</qv:wordB>
+//     </qv:waypoint>
+//   </extensions>
+//
+// On import the extension's position and texts are used only where they still
+// agree with lat/lon and name/cmt/desc, so that a waypoint moved or renamed in
+// another program keeps that change.
+inline constexpr std::string_view extensionNamespace = "urn:qvchart:gpx-extensions:1";
+
+// The waypoints of a GPX document in document order. Throws io::FatalError
+// naming `sourceName` and the line for text that is not UTF-8, XML that does
+// not parse, a DOCTYPE (no entity declarations are accepted), another root than
+// gpx, and numbers that do not read; route and track points and replaced
+// characters are added to `notes`.
+std::vector<WaypointEntry> parseGpx(std::string_view text, std::string_view sourceName,
+                                    ImportNotes& notes);
+
+// The records as a GPX document, positions moved to `datum`. Throws
+// io::FatalError naming `fileName` and the page of a record whose position is
+// not on the earth.
+std::string writeGpx(const std::vector<data::WaypointRecord>& records, Datum datum,
+                     std::string_view fileName);
+
+}  // namespace qvchart::waypoints

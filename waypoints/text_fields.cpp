@@ -1,0 +1,151 @@
+#include "waypoints/text_fields.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace qvchart::waypoints {
+namespace {
+
+// Length of the well-formed UTF-8 sequence at the start of `s`, 0 if none
+// (Unicode 15, table 3-7).
+std::size_t sequenceLength(std::string_view s) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
+  const std::uint8_t b0 = byte(0);
+  if (b0 < 0x80) {
+    return 1;
+  }
+  std::size_t length = 0;
+  std::uint8_t low = 0x80;
+  std::uint8_t high = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    length = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    length = 3;
+    low = b0 == 0xE0 ? 0xA0 : 0x80;
+    high = b0 == 0xED ? 0x9F : 0xBF;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    length = 4;
+    low = b0 == 0xF0 ? 0x90 : 0x80;
+    high = b0 == 0xF4 ? 0x8F : 0xBF;
+  } else {
+    return 0;
+  }
+  if (s.size() < length || byte(1) < low || byte(1) > high) {
+    return 0;
+  }
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) {
+      return 0;
+    }
+  }
+  return length;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  return -1;
+}
+
+bool printableAscii(char c) {
+  return c >= 0x20 && c <= 0x7E;
+}
+
+}  // namespace
+
+std::optional<std::size_t> firstInvalidUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t length = sequenceLength(text.substr(i));
+    if (length == 0) {
+      return i;
+    }
+    i += length;
+  }
+  return std::nullopt;
+}
+
+int lineOfOffset(std::string_view text, std::size_t offset) {
+  const auto end = text.begin() + static_cast<std::ptrdiff_t>(std::min(offset, text.size()));
+  return 1 + static_cast<int>(std::count(text.begin(), end, '\n'));
+}
+
+SingleByteText toSingleByte(std::string_view utf8, bool decodeEscapes) {
+  SingleByteText out;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const char c = utf8[i];
+    const std::size_t length = std::max<std::size_t>(1, sequenceLength(utf8.substr(i)));
+    if (length > 1 || static_cast<std::uint8_t>(c) >= 0x80) {
+      out.bytes += '?';
+      ++out.replaced;
+    } else if (decodeEscapes && c == '%' && i + 2 < utf8.size() && hexValue(utf8[i + 1]) >= 0 &&
+               hexValue(utf8[i + 2]) >= 0) {
+      out.bytes += static_cast<char>(hexValue(utf8[i + 1]) * 16 + hexValue(utf8[i + 2]));
+      i += 3;
+      continue;
+    } else if (c == '\t' || c == '\n' || c == '\r') {
+      out.bytes += ' ';
+    } else if (!printableAscii(c)) {
+      out.bytes += '?';
+    } else {
+      out.bytes += c;
+    }
+    i += length;
+  }
+  return out;
+}
+
+std::string escapeText(std::string_view bytes) {
+  static constexpr char hexDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : bytes) {
+    if (printableAscii(c) && c != '%') {
+      out += c;
+    } else {
+      const auto b = static_cast<std::uint8_t>(c);
+      out += '%';
+      out += hexDigits[b >> 4];
+      out += hexDigits[b & 0x0F];
+    }
+  }
+  return out;
+}
+
+std::string visibleText(std::string_view bytes) {
+  std::string out(trimBlanks(bytes));
+  std::replace_if(
+      out.begin(), out.end(), [](char c) { return !printableAscii(c); }, '?');
+  return out;
+}
+
+std::string_view trimBlanks(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string_view trimTrailingBlanks(std::string_view text) {
+  const auto last = text.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
+}
+
+std::string_view trimWhitespace(std::string_view text) {
+  constexpr std::string_view whitespace = " \t\r\n";
+  const auto first = text.find_first_not_of(whitespace);
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  return text.substr(first, text.find_last_not_of(whitespace) - first + 1);
+}
+
+}  // namespace qvchart::waypoints
