@@ -1,6 +1,7 @@
 #include "io/ncurses_terminal.h"
 
 #include <curses.h>
+#include <term.h>
 
 #include <algorithm>
 #include <array>
@@ -74,6 +75,33 @@ chtype glyphOf(char character) {
   return (byte >= ' ' && byte < 127) ? byte : '?';
 }
 
+std::FILE* capabilityOutput = nullptr;
+
+int putToTty(int character) {
+  return std::fputc(character, capabilityOutput);
+}
+
+// Keeps the session on the terminal's main screen instead of its alternate
+// screen, and stops endwin from switching screens, so that what the program
+// leaves on the screen when it hands over to a sibling (a cleared screen,
+// "LOADING PROGRAM...") stays up while the sibling starts, as when one
+// program of the suite replaces another on a PC.
+void stayOnMainScreen(std::FILE* tty) {
+  // newterm has queued the switch to the alternate screen; the first refresh
+  // sends it. Switching straight back and dropping both capabilities leaves
+  // the session on the main screen from then on.
+  wrefresh(stdscr);
+  if (exit_ca_mode != nullptr) {
+    capabilityOutput = tty;
+    tputs(exit_ca_mode, 1, putToTty);
+    std::fflush(tty);
+  }
+  enter_ca_mode = nullptr;
+  exit_ca_mode = nullptr;
+  // The main screen still shows what was there before.
+  clearok(curscr, TRUE);
+}
+
 int timeoutMs(milliseconds timeout) {
   return static_cast<int>(timeout.count());
 }
@@ -138,6 +166,7 @@ NcursesTerminal::NcursesTerminal() {
                                      (type != nullptr ? type : "") + "\"");
   }
   active_ = true;
+  stayOnMainScreen(tty_);
   raw();
   noecho();
   nonl();

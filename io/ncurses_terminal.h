@@ -15,6 +15,8 @@ namespace qvchart::io {
 // The real terminal: ncurses on the controlling tty (/dev/tty), so standard
 // output and standard error stay free for the program's reports.
 //
+// The terminal's main screen is used, not its alternate screen, so that the
+// last screen stays up when the program hands over to a sibling or ends.
 // The 25 x 80 screen is drawn at the top-left corner; the rest of a larger
 // terminal is painted in the border colour. A terminal smaller than 80 x 25
 // shows a one-line notice instead until it is resized: key waits keep
@@ -42,7 +44,8 @@ class NcursesTerminal : public Terminal {
   void beep() override;
   void pause(std::chrono::milliseconds duration, const Screen& screen) override;
 
-  // Gives the terminal back as it was (modes, main screen, SIGINT handling).
+  // Gives the terminal back as it was (modes, SIGINT handling),
+  // leaving the last screen shown with the cursor on the bottom row.
   // Safe to call more than once; the destructor calls it. Nothing may be
   // drawn afterwards.
   void restore();

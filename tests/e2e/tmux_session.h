@@ -1,0 +1,91 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qvchart::e2e {
+
+// What a session runs and where.
+struct TmuxOptions {
+  int columns = 80;
+  int rows = 25;
+  std::filesystem::path folder;                                  // the command's working directory
+  std::vector<std::pair<std::string, std::string>> environment;  // added to the test's own
+  std::string command;                                           // a /bin/sh command line
+};
+
+// A detached tmux session on a server of its own (own socket, no user
+// configuration, no status line), whose single pane runs one command and
+// stays readable after the command has ended. The server is killed on
+// destruction.
+class TmuxSession {
+ public:
+  // Whether tmux can be run at all; tests skip when it cannot.
+  static bool available();
+
+  explicit TmuxSession(const TmuxOptions& options);
+  ~TmuxSession();
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  // Keys by tmux name ("Escape", "F10", "Up", "C-c", "3").
+  void sendKeys(const std::vector<std::string>& keys);
+  void resize(int columns, int rows);
+
+  // The pane's rows as text, each padded with blanks to the pane's width.
+  std::vector<std::string> capturePane() const;
+  // The same with the colours as terminal escape sequences.
+  std::vector<std::string> capturePaneWithColours() const;
+  // Polls the pane until some row holds `text`; false on timeout.
+  bool waitForText(std::string_view text,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  // Polls until row `row` (1-based) reads `text` from column `column`.
+  bool waitForTextAt(int row, int column, std::string_view text,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  // The command's exit status once it has ended; nothing on timeout or when
+  // a signal ended it.
+  std::optional<int> waitForExit(
+      std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  // The process id of the pane's command (the shell, unless it exec'd).
+  int panePid() const;
+
+  // All rows joined with line feeds, for failure messages.
+  static std::string joined(const std::vector<std::string>& rows);
+
+ private:
+  std::vector<std::string> tmux(std::vector<std::string> arguments) const;
+  std::string display(const std::string& format) const;
+
+  std::filesystem::path home_;
+  std::filesystem::path socket_;
+};
+
+// A folder under the system's temporary folder, removed with everything in it
+// on destruction.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Writes a file whole, creating or replacing it.
+void writeFile(const std::filesystem::path& path, std::string_view contents);
+// A file's contents, or nothing when it cannot be read.
+std::optional<std::string> readFile(const std::filesystem::path& path);
+// The text quoted for /bin/sh.
+std::string shellQuoted(std::string_view text);
+
+}  // namespace qvchart::e2e

@@ -1,0 +1,87 @@
+#include "tests/e2e/tmux_session.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace qvchart::e2e {
+namespace {
+
+class TmuxSessionTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) {
+      GTEST_SKIP() << "tmux is not installed: the terminal tests need it";
+    }
+  }
+
+  TmuxOptions optionsFor(std::string command) const {
+    TmuxOptions options;
+    options.folder = folder_.path();
+    options.command = std::move(command);
+    return options;
+  }
+
+  ScratchFolder folder_;
+};
+
+TEST_F(TmuxSessionTest, ReadsThePaneAsFullRowsOfTheSessionSize) {
+  TmuxSession session(optionsFor("printf 'HELLO\\n   WORLD'; exit 0"));
+  ASSERT_TRUE(session.waitForText("WORLD"));
+  const std::vector<std::string> rows = session.capturePane();
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[0], "HELLO" + std::string(75, ' '));
+  EXPECT_EQ(rows[1], "   WORLD" + std::string(72, ' '));
+  EXPECT_EQ(rows[24], std::string(80, ' '));
+  EXPECT_TRUE(session.waitForTextAt(2, 4, "WORLD"));
+  EXPECT_FALSE(session.waitForTextAt(2, 3, "WORLD", std::chrono::milliseconds(200)));
+}
+
+TEST_F(TmuxSessionTest, GivesTheCommandsExitStatus) {
+  TmuxSession session(optionsFor("exit 7"));
+  EXPECT_EQ(session.waitForExit(), 7);
+}
+
+TEST_F(TmuxSessionTest, RunsInTheFolderWithTheEnvironmentGiven) {
+  TmuxOptions options = optionsFor("printf '%s|%s|' \"$QV_PROBE\" \"$(pwd -P)\"");
+  options.environment = {{"QV_PROBE", "it's set"}};
+  TmuxSession session(options);
+  const std::string folder = std::filesystem::canonical(folder_.path()).string();
+  EXPECT_TRUE(session.waitForText("it's set|" + folder + "|"))
+      << TmuxSession::joined(session.capturePane());
+}
+
+TEST_F(TmuxSessionTest, SendsKeysToTheCommand) {
+  TmuxSession session(optionsFor("read line; printf 'GOT:%s' \"$line\"; exit 3"));
+  session.sendKeys({"a", "b", "Space", "c", "Enter"});
+  EXPECT_TRUE(session.waitForText("GOT:ab c"));
+  EXPECT_EQ(session.waitForExit(), 3);
+}
+
+TEST_F(TmuxSessionTest, TheCommandSeesTheSizeAndItsChanges) {
+  TmuxOptions options = optionsFor("stty size; read line; stty size; exit 0");
+  options.columns = 100;
+  options.rows = 30;
+  TmuxSession session(options);
+  ASSERT_TRUE(session.waitForText("30 100"));
+  session.resize(70, 20);
+  session.sendKeys({"Enter"});
+  EXPECT_TRUE(session.waitForText("20 70"));
+  const std::vector<std::string> rows = session.capturePane();
+  ASSERT_EQ(rows.size(), 20u);
+  EXPECT_EQ(rows[0].size(), 70u);
+}
+
+TEST_F(TmuxSessionTest, AnEndBySignalHasNoExitStatus) {
+  TmuxSession session(optionsFor("exec sleep 30"));
+  ASSERT_EQ(::kill(session.panePid(), SIGTERM), 0);
+  EXPECT_EQ(session.waitForExit(), std::nullopt);
+}
+
+TEST(ShellQuoted, KeepsEveryCharacterLiteral) {
+  EXPECT_EQ(shellQuoted("a b"), "'a b'");
+  EXPECT_EQ(shellQuoted("it's $HOME"), "'it'\\''s $HOME'");
+}
+
+}  // namespace
+}  // namespace qvchart::e2e
