@@ -1,0 +1,71 @@
+#include "preview/dot_font.h"
+
+#include <memory>
+
+#include "io/fatal_error.h"
+#include "preview/freetype_library.h"
+
+namespace qvchart::preview {
+
+namespace {
+
+struct FaceCloser {
+  void operator()(FT_Face face) const { FT_Done_Face(face); }
+};
+using FacePointer = std::unique_ptr<FT_FaceRec_, FaceCloser>;
+
+FacePointer openBitmapFace(const std::string& path) {
+  FT_Face face = nullptr;
+  if (FT_New_Face(freeTypeLibrary(), path.c_str(), 0, &face) != 0) {
+    throw io::FatalError(path, "cannot be read as a font");
+  }
+  FacePointer owned(face);
+  if (face->num_fixed_sizes < 1 || FT_Select_Size(face, 0) != 0) {
+    throw io::FatalError(path, "is no bitmap font");
+  }
+  return owned;
+}
+
+bool pixelSet(const FT_Bitmap& bitmap, unsigned row, unsigned column) {
+  const unsigned char* line = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
+  return (line[column / 8] & (0x80u >> (column % 8))) != 0;
+}
+
+}  // namespace
+
+DotFont::DotFont(const std::string& path) {
+  FacePointer face = openBitmapFace(path);
+  const FT_Bitmap_Size& strike = face->available_sizes[0];
+  cellWidth_ = strike.width;
+  cellHeight_ = strike.height;
+  auto ascent = static_cast<std::int32_t>(face->size->metrics.ascender / 64);
+  for (int code = firstCharacter; code <= lastCharacter; ++code) {
+    if (FT_Load_Char(face.get(), static_cast<FT_ULong>(code),
+                     FT_LOAD_RENDER | FT_LOAD_MONOCHROME | FT_LOAD_TARGET_MONO) != 0) {
+      continue;
+    }
+    const FT_GlyphSlot slot = face->glyph;
+    if (slot->bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
+      throw io::FatalError(path, "has glyphs that are not one bit a pixel");
+    }
+    std::vector<GlyphDot>& dots = glyphs_[static_cast<std::size_t>(code - firstCharacter)];
+    for (unsigned row = 0; row < slot->bitmap.rows; ++row) {
+      for (unsigned column = 0; column < slot->bitmap.width; ++column) {
+        if (pixelSet(slot->bitmap, row, column)) {
+          dots.push_back(GlyphDot{slot->bitmap_left + static_cast<std::int32_t>(column),
+                                  ascent - slot->bitmap_top + static_cast<std::int32_t>(row)});
+        }
+      }
+    }
+  }
+}
+
+const std::vector<GlyphDot>& DotFont::glyph(char character) const {
+  int code = static_cast<unsigned char>(character);
+  if (code < firstCharacter || code > lastCharacter) {
+    return none_;
+  }
+  return glyphs_[static_cast<std::size_t>(code - firstCharacter)];
+}
+
+}  // namespace qvchart::preview

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qvchart::preview {
+
+// The public-domain 6x9 "misc-fixed" bitmap face of the X11 fonts: a cell of
+// 6 by 9 pixels with the baseline under the seventh row, much the draft matrix
+// of a 9-pin head, so each pixel prints as one dot (two columns wide, one dot
+// row high).
+inline constexpr const char* misc6x9FontPath = "/usr/share/fonts/X11/misc/6x9.pcf.gz";
+
+struct GlyphDot {
+  std::int32_t x = 0;  // pixel column in the cell, 0 at the left
+  std::int32_t y = 0;  // pixel row in the cell, 0 at the top
+};
+
+// The dots of the printable ASCII characters of a bitmap face, read once
+// through FreeType.
+class DotFont {
+ public:
+  // Throws io::FatalError naming the file when it cannot be read as a bitmap
+  // face.
+  explicit DotFont(const std::string& path = misc6x9FontPath);
+
+  std::int32_t cellWidth() const { return cellWidth_; }
+  std::int32_t cellHeight() const { return cellHeight_; }
+
+  // The dots of a character, none for a space or a character the face lacks.
+  const std::vector<GlyphDot>& glyph(char character) const;
+
+ private:
+  static constexpr int firstCharacter = 0x20;
+  static constexpr int lastCharacter = 0x7e;
+
+  std::int32_t cellWidth_ = 0;
+  std::int32_t cellHeight_ = 0;
+  std::array<std::vector<GlyphDot>, lastCharacter - firstCharacter + 1> glyphs_;
+  std::vector<GlyphDot> none_;
+};
+
+}  // namespace qvchart::preview

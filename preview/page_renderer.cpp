@@ -1,0 +1,276 @@
+#include "preview/page_renderer.h"
+
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+
+#include "io/fatal_error.h"
+#include "preview/dot_font.h"
+#include "preview/freetype_library.h"
+
+namespace qvchart::preview {
+
+namespace {
+
+constexpr double pointsPerColumn = 72.0 / columnsPerInch;
+constexpr double pointsPerDotRow = 72.0 / dotRowsPerInch;
+
+// DejaVu Sans Mono at 10 points has capitals about as tall as the dot
+// face's (seven dot rows); each character is centred in its 12-column cell.
+constexpr double cleanFontPoints = 10.0;
+
+struct SurfaceCloser {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+struct ContextCloser {
+  void operator()(cairo_t* context) const { cairo_destroy(context); }
+};
+using SurfacePointer = std::unique_ptr<cairo_surface_t, SurfaceCloser>;
+using ContextPointer = std::unique_ptr<cairo_t, ContextCloser>;
+
+void check(cairo_status_t status, const std::string& what) {
+  if (status != CAIRO_STATUS_SUCCESS) {
+    throw io::FatalError(what, cairo_status_to_string(status));
+  }
+}
+
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
+  out->insert(out->end(), data, data + length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+double columnX(double column) {
+  return leftMarginPoints + (column + 0.5) * pointsPerColumn;
+}
+double rowY(double row) {
+  return topOfFormPoints + (row + 0.5) * pointsPerDotRow;
+}
+
+// Where the text form puts a character's pixel rows: full height one dot row
+// a pixel; subscript and superscript at half the pitch in the lower or upper
+// half of the character's nine rows.
+struct RowPlacement {
+  double firstRow;
+  double rowsPerPixel;
+};
+
+RowPlacement rowPlacement(TextForm form, double rowsPerPixel) {
+  double half = (characterHeightDotRows - 1) / 2.0;
+  switch (form) {
+    case TextForm::subscript:
+      return {half, rowsPerPixel / 2};
+    case TextForm::superscript:
+      return {0, rowsPerPixel / 2};
+    case TextForm::full:
+      break;
+  }
+  return {0, rowsPerPixel};
+}
+
+// The baseline below the line's top pin and the size of the clean face for a
+// text form, matching where the dot face's capitals end.
+struct CleanPlacement {
+  double baselineRows;
+  double points;
+};
+
+CleanPlacement cleanPlacement(TextForm form) {
+  switch (form) {
+    case TextForm::subscript:
+      return {8.0, cleanFontPoints / 2};
+    case TextForm::superscript:
+      return {4.0, cleanFontPoints / 2};
+    case TextForm::full:
+      break;
+  }
+  return {7.0, cleanFontPoints};
+}
+
+void destroyFace(void* face) {
+  FT_Done_Face(static_cast<FT_Face>(face));
+}
+
+cairo_font_face_t* openCleanFace() {
+  FT_Face face = nullptr;
+  if (FT_New_Face(freeTypeLibrary(), cleanFontPath, 0, &face) != 0) {
+    throw io::FatalError(cleanFontPath, "cannot be read as a font");
+  }
+  cairo_font_face_t* cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);
+  static const cairo_user_data_key_t faceKey{};
+  cairo_status_t status = cairo_font_face_set_user_data(cairoFace, &faceKey, face, destroyFace);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(cairoFace);
+    FT_Done_Face(face);
+    check(status, cleanFontPath);
+  }
+  return cairoFace;
+}
+
+}  // namespace
+
+struct PageRenderer::Fonts {
+  std::optional<DotFont> dots;
+  cairo_font_face_t* clean = nullptr;
+  ~Fonts() {
+    if (clean != nullptr) {
+      cairo_font_face_destroy(clean);
+    }
+  }
+};
+
+namespace {
+
+class PageDrawing {
+ public:
+  PageDrawing(cairo_t* context, const Paper& paper, const std::optional<DotFont>& dots,
+              cairo_font_face_t* clean)
+      : context_(context), paper_(paper), dots_(dots), clean_(clean) {}
+
+  void draw(const Page& page) {
+    cairo_set_source_rgb(context_, 0, 0, 0);
+    cairo_set_line_width(context_, dotDiameterPoints);
+    cairo_set_line_cap(context_, CAIRO_LINE_CAP_ROUND);
+    cairo_new_path(context_);
+    for (const DotRun& run : page.dots) {
+      addRun(run);
+    }
+    if (dots_) {
+      for (const TextRun& run : page.text) {
+        addDotText(run);
+      }
+    }
+    cairo_stroke(context_);
+    if (clean_ != nullptr) {
+      for (const TextRun& run : page.text) {
+        showCleanText(run);
+      }
+    }
+  }
+
+ private:
+  bool onSheet(double row) const { return rowY(row) - dotDiameterPoints <= paper_.heightPoints; }
+
+  void addDot(double column, double row) {
+    cairo_move_to(context_, columnX(column), rowY(row));
+    cairo_line_to(context_, columnX(column), rowY(row));
+  }
+
+  void addRun(const DotRun& run) {
+    if (!onSheet(run.row)) {
+      return;
+    }
+    cairo_move_to(context_, columnX(run.column), rowY(run.row));
+    cairo_line_to(context_, columnX(run.column + run.length - 1), rowY(run.row));
+  }
+
+  void addDotText(const TextRun& run) {
+    double columnsPerPixel = static_cast<double>(columnsPerCharacter) / dots_->cellWidth();
+    RowPlacement rows =
+        rowPlacement(run.form, static_cast<double>(characterHeightDotRows) / dots_->cellHeight());
+    for (std::size_t i = 0; i < run.text.size(); ++i) {
+      double cellColumn = run.column + static_cast<double>(i) * columnsPerCharacter;
+      for (const GlyphDot& dot : dots_->glyph(run.text[i])) {
+        double row = run.row + rows.firstRow + dot.y * rows.rowsPerPixel;
+        if (onSheet(row)) {
+          addDot(cellColumn + dot.x * columnsPerPixel, row);
+        }
+      }
+    }
+  }
+
+  void showCleanText(const TextRun& run) {
+    CleanPlacement placement = cleanPlacement(run.form);
+    cairo_set_font_face(context_, clean_);
+    cairo_set_font_size(context_, placement.points);
+    cairo_scaled_font_t* font = cairo_get_scaled_font(context_);
+    cairo_glyph_t* glyphs = nullptr;
+    int glyphCount = 0;
+    cairo_text_cluster_t* clusters = nullptr;
+    int clusterCount = 0;
+    cairo_text_cluster_flags_t flags{};
+    auto length = static_cast<int>(run.text.size());
+    cairo_status_t status =
+        cairo_scaled_font_text_to_glyphs(font, 0, 0, run.text.data(), length, &glyphs, &glyphCount,
+                                         &clusters, &clusterCount, &flags);
+    check(status, cleanFontPath);
+    double cellPoints = columnsPerCharacter * pointsPerColumn;
+    cairo_text_extents_t extents{};
+    cairo_text_extents(context_, "0", &extents);
+    double inset = (cellPoints - extents.x_advance) / 2;
+    double baseline = topOfFormPoints + (run.row + placement.baselineRows) * pointsPerDotRow;
+    for (int i = 0; i < glyphCount; ++i) {
+      glyphs[i].x = leftMarginPoints + run.column * pointsPerColumn + i * cellPoints + inset;
+      glyphs[i].y = baseline;
+    }
+    cairo_show_text_glyphs(context_, run.text.data(), length, glyphs, glyphCount, clusters,
+                           clusterCount, flags);
+    cairo_glyph_free(glyphs);
+    cairo_text_cluster_free(clusters);
+  }
+
+  cairo_t* context_;
+  const Paper& paper_;
+  const std::optional<DotFont>& dots_;
+  cairo_font_face_t* clean_;
+};
+
+}  // namespace
+
+PageRenderer::PageRenderer(const Paper& paper, TextFace face)
+    : paper_(paper), face_(face), fonts_(std::make_unique<Fonts>()) {
+  if (face_ == TextFace::dots) {
+    fonts_->dots.emplace();
+  } else {
+    fonts_->clean = openCleanFace();
+  }
+}
+
+PageRenderer::~PageRenderer() = default;
+
+std::vector<std::uint8_t> PageRenderer::pdf(std::span<const Page> pages) const {
+  std::vector<std::uint8_t> out;
+  SurfacePointer surface(cairo_pdf_surface_create_for_stream(appendBytes, &out, paper_.widthPoints,
+                                                             paper_.heightPoints));
+  check(cairo_surface_status(surface.get()), "PDF");
+  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "qvpreview");
+  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATE_DATE, "");
+  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_MOD_DATE, "");
+  ContextPointer context(cairo_create(surface.get()));
+  PageDrawing drawing(context.get(), paper_, fonts_->dots, fonts_->clean);
+  for (const Page& page : pages) {
+    drawing.draw(page);
+    cairo_show_page(context.get());
+  }
+  check(cairo_status(context.get()), "PDF");
+  context.reset();
+  cairo_surface_finish(surface.get());
+  check(cairo_surface_status(surface.get()), "PDF");
+  return out;
+}
+
+std::vector<std::uint8_t> PageRenderer::png(const Page& page, int dotsPerInch) const {
+  if (dotsPerInch < minDotsPerInch || dotsPerInch > maxDotsPerInch) {
+    throw std::out_of_range("PNG resolution out of range");
+  }
+  double scale = dotsPerInch / 72.0;
+  auto width = static_cast<int>(std::lround(paper_.widthPoints * scale));
+  auto height = static_cast<int>(std::lround(paper_.heightPoints * scale));
+  SurfacePointer surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+  check(cairo_surface_status(surface.get()), "PNG");
+  ContextPointer context(cairo_create(surface.get()));
+  cairo_set_source_rgb(context.get(), 1, 1, 1);
+  cairo_paint(context.get());
+  cairo_scale(context.get(), scale, scale);
+  PageDrawing(context.get(), paper_, fonts_->dots, fonts_->clean).draw(page);
+  check(cairo_status(context.get()), "PNG");
+  std::vector<std::uint8_t> out;
+  check(cairo_surface_write_to_png_stream(surface.get(), appendBytes, &out), "PNG");
+  return out;
+}
+
+}  // namespace qvchart::preview

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "preview/printer_stream.h"
+
+namespace qvchart::preview {
+
+// A sheet of continuous tractor-feed paper. Its form length (in dot rows) is
+// what the printer's form feed and page overflow go by.
+struct Paper {
+  std::string_view name;
+  double widthPoints = 0;
+  double heightPoints = 0;
+  std::int32_t formLengthRows = 0;
+};
+
+inline constexpr Paper letterPaper{"letter", 612.0, 792.0, 792};
+inline constexpr Paper a4Paper{"a4", 595.2756, 841.8898, 842};
+
+// Where the printer's origin sits on the sheet, as a tractor-feed printer is
+// usually loaded: the paper's top edge a quarter inch above the top pin at
+// top-of-form, and the left margin a quarter inch in from the sheet's edge,
+// which centres the 8-inch line on 8.5-inch paper. Whatever would fall below
+// the sheet's bottom edge is cut off.
+inline constexpr double topOfFormPoints = 18.0;
+inline constexpr double leftMarginPoints = 18.0;
+
+// Dots are round and 1/72 inch across, so neighbouring dot rows just meet and
+// bit-image columns (1/120 inch apart) overlap into solid strokes.
+inline constexpr double dotDiameterPoints = 1.0;
+
+enum class TextFace {
+  dots,   // the 6x9 bitmap face drawn as printer dots
+  clean,  // DejaVu Sans Mono, as real text in a PDF
+};
+
+inline constexpr const char* cleanFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+
+// Draws printed pages with cairo: every page goes through the same drawing
+// path for PDF and PNG. The dot runs of a page are stroked as one path, so a
+// page of a few thousand runs stays small in a PDF.
+class PageRenderer {
+ public:
+  // Loads the face's font; throws io::FatalError naming a font file that
+  // cannot be read.
+  PageRenderer(const Paper& paper, TextFace face);
+  ~PageRenderer();
+  PageRenderer(const PageRenderer&) = delete;
+  PageRenderer& operator=(const PageRenderer&) = delete;
+
+  // One PDF page a page, without a creation date or other changing metadata:
+  // the same pages give the same bytes.
+  std::vector<std::uint8_t> pdf(std::span<const Page> pages) const;
+
+  // The page as a PNG image at dotsPerInch (from minDotsPerInch to
+  // maxDotsPerInch), black on white.
+  std::vector<std::uint8_t> png(const Page& page, int dotsPerInch) const;
+
+ private:
+  struct Fonts;
+  Paper paper_;
+  TextFace face_;
+  std::unique_ptr<Fonts> fonts_;
+};
+
+inline constexpr int minDotsPerInch = 24;
+inline constexpr int maxDotsPerInch = 600;
+
+}  // namespace qvchart::preview

@@ -1,0 +1,112 @@
+#pragma once
+
+// The printer stream and what it puts on paper.
+//
+// The stream is the raw byte sequence sent to an Epson-compatible 9-pin
+// printer (a PRINTER.PRN file). The interpreter plays it through a printer in
+// its power-on state and returns the pages it would print, as exact positions
+// in printer units, plus a diagnostic for every byte it could not take.
+//
+// Units: a column is 1/120 inch (one bit-image column), a dot row 1/72 inch
+// (the pitch of the 9 pins). Column 0 is the left margin; dot row 0 is the
+// top-of-form line of the page, the one the top pin prints on after a form
+// feed. A line holds 960 columns (8 inches, 80 characters at 10 cpi).
+//
+// Bytes understood (hexadecimal; a byte 80-9F outside a command's parameters
+// acts as the control code 00-1F, so 8C is a form feed and 9B an ESC):
+//   20-7E            a character at 10 cpi: 12 columns wide, 9 dot rows tall
+//                    from the line's top pin; a character that would pass the
+//                    right margin first ends the line (CR LF)
+//   A0-FE            the same characters through the upper code page
+//                    (printed upright, as 20-7E)
+//   00               NUL: prints nothing, moves nothing
+//   0D               CR: back to the left margin
+//   0A               LF: down by the line spacing, back to the left margin
+//   0C               FF: to the top-of-form line of the next page
+//   1B 4C n1 n2 d... ESC L: n1 + 256 * n2 bit-image columns follow, one byte
+//                    each; bit 7 is the top pin, bit 0 the eighth; columns
+//                    past the right margin are dropped
+//   1B 53 n          ESC S: n = 1 or 31 subscript, n = 0 or 30 superscript
+//                    (half-height characters in the lower or upper half)
+//   1B 54            ESC T: back to full-height characters
+//   1B 35            ESC 5: italic off (characters are upright anyway)
+//   1B 41 n          ESC A: line spacing n/72 inch, n from 0 to 85
+// Power-on state: line spacing 12/72 inch (1/6), full-height characters, at
+// the left margin of the top-of-form line of page 1.
+//
+// Anything else is reported and skipped: an unknown control code or ESC
+// command (the ESC and its command byte), an out-of-range parameter. A stream
+// that ends inside a command, and an ESC L whose count runs past the end of
+// the stream, are errors; the columns that are there still print.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace qvchart::preview {
+
+inline constexpr std::int32_t columnsPerInch = 120;
+inline constexpr std::int32_t dotRowsPerInch = 72;
+inline constexpr std::int32_t columnsPerCharacter = 12;
+inline constexpr std::int32_t lineWidthColumns = 960;
+inline constexpr std::int32_t characterHeightDotRows = 9;
+
+// Columns column .. column + length - 1 of one dot row all carry a dot.
+struct DotRun {
+  std::int32_t row = 0;
+  std::int32_t column = 0;
+  std::int32_t length = 0;
+  friend bool operator==(const DotRun&, const DotRun&) = default;
+};
+
+enum class TextForm { full, subscript, superscript };
+
+// Characters printed one after the other from column on, 12 columns apart,
+// on the line whose top pin is at row. Spaces are kept: they are printed too.
+struct TextRun {
+  std::int32_t row = 0;
+  std::int32_t column = 0;
+  TextForm form = TextForm::full;
+  std::string text;
+  friend bool operator==(const TextRun&, const TextRun&) = default;
+};
+
+struct Page {
+  std::vector<DotRun> dots;   // sorted by row, then column; runs never touch
+  std::vector<TextRun> text;  // in the order printed
+  bool blank() const;
+};
+
+enum class Severity { warning, error };
+
+struct Diagnostic {
+  std::size_t offset = 0;  // byte offset of the command or byte concerned
+  Severity severity = Severity::warning;
+  std::string message;
+};
+
+struct PrintedStream {
+  std::vector<Page> pages;
+  std::vector<Diagnostic> diagnostics;  // in stream order, at most maxDiagnostics
+  std::size_t diagnosticsLeftOut = 0;
+  bool hasErrors() const;
+};
+
+// The paper's form length in dot rows: a line feed that passes it goes on to
+// the next page, as continuous paper does.
+struct FormSetup {
+  std::int32_t formLengthRows = 792;  // 11 inches
+};
+
+inline constexpr std::size_t maxDiagnostics = 1000;
+inline constexpr std::size_t maxPages = 10000;
+
+// Pages run from the first to the last one fed out by a form feed or a line
+// feed, plus the page under the print head at the end if anything is printed
+// on it. Pure and bounded: linear in the stream's length, never throws.
+PrintedStream interpretPrinterStream(std::span<const std::uint8_t> bytes,
+                                     const FormSetup& form = {});
+
+}  // namespace qvchart::preview

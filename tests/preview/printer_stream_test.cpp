@@ -1,0 +1,347 @@
+#include "preview/printer_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "chart_stream.h"
+
+namespace qvchart::preview {
+namespace {
+
+using fixture::Bytes;
+
+constexpr std::uint8_t esc = 0x1b;
+const Bytes twoDotSpacing{esc, 0x41, 0x02};
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& part : parts) {
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  return all;
+}
+
+Bytes text(const char* characters) {
+  Bytes out;
+  fixture::appendText(out, characters);
+  return out;
+}
+
+Bytes ruleLine() {
+  Bytes out;
+  fixture::appendRuleLine(out);
+  return out;
+}
+
+Bytes chartRow(const fixture::ChartRow& row) {
+  Bytes out;
+  fixture::appendChartRow(out, row);
+  return out;
+}
+
+PrintedStream interpret(const Bytes& bytes) {
+  return interpretPrinterStream(bytes);
+}
+
+// The one page a stream must print, with no diagnostics.
+Page onlyPage(const Bytes& bytes) {
+  PrintedStream printed = interpret(bytes);
+  EXPECT_TRUE(printed.diagnostics.empty()) << printed.diagnostics.front().message;
+  EXPECT_EQ(printed.pages.size(), 1u);
+  return printed.pages.empty() ? Page{} : printed.pages.front();
+}
+
+std::vector<DotRun> runsOnRow(const Page& page, std::int32_t row) {
+  std::vector<DotRun> runs;
+  std::copy_if(page.dots.begin(), page.dots.end(), std::back_inserter(runs),
+               [row](const DotRun& run) { return run.row == row; });
+  return runs;
+}
+
+TEST(BitImage, RuleLineIsOneBandTwoDotsHighAcrossTheChart) {
+  Page page = onlyPage(concat({twoDotSpacing, ruleLine()}));
+  EXPECT_EQ(page.dots, (std::vector<DotRun>{{6, 0, 952}, {7, 0, 952}}));
+  EXPECT_TRUE(page.text.empty());
+}
+
+TEST(BitImage, UnmarkedChartRowRunsLandAtTheirColumns) {
+  // west 400, sea 392, shore 10, inner 31, land 114: the border and west run
+  // take columns 0-399, the blank mark 400-402, the sea 403-794.
+  Page page = onlyPage(chartRow({400, 392, 10, 31, 114, 0}));
+  std::vector<DotRun> expected{{6, 0, 2}, {6, 795, 10}, {6, 836, 116},
+                               {7, 0, 2}, {7, 795, 10}, {7, 836, 116}};
+  EXPECT_EQ(page.dots, expected);
+}
+
+TEST(BitImage, MarkIsThreeColumnsByThreeDotsWithItsSubscriptLabel) {
+  Page page = onlyPage(chartRow({400, 200, 10, 31, 306, 7}));
+  EXPECT_EQ(runsOnRow(page, 5), (std::vector<DotRun>{{5, 400, 3}}));
+  for (std::int32_t row : {6, 7}) {
+    EXPECT_EQ(runsOnRow(page, row),
+              (std::vector<DotRun>{{row, 0, 2}, {row, 400, 3}, {row, 603, 10}, {row, 644, 308}}))
+        << "dot row " << row;
+  }
+  EXPECT_EQ(page.text, (std::vector<TextRun>{{0, 403, TextForm::subscript, " 7 "}}));
+}
+
+TEST(BitImage, LabelWidthKeepsTheShoreInPlace) {
+  struct Case {
+    int mark;
+    int sea;
+    std::string label;
+  };
+  for (const Case& c :
+       {Case{12, 200, " 12 "}, Case{123, 200, " 123 "}, Case{123, 61, " 123 "}, Case{5, 60, ""}}) {
+    Page page = onlyPage(chartRow({400, c.sea, 10, 31, 506 - c.sea, c.mark}));
+    std::vector<DotRun> row7 = runsOnRow(page, 7);
+    ASSERT_EQ(row7.size(), 4u) << "mark " << c.mark;
+    EXPECT_EQ(row7[2], (DotRun{7, 403 + c.sea, 10})) << "mark " << c.mark << " sea " << c.sea;
+    std::vector<TextRun> expected;
+    if (!c.label.empty()) {
+      expected.push_back({0, 403, TextForm::subscript, c.label});
+    }
+    EXPECT_EQ(page.text, expected) << "mark " << c.mark << " sea " << c.sea;
+  }
+}
+
+TEST(LineSpacing, SetsHowFarEachLineFeedMoves) {
+  struct Case {
+    const char* name;
+    Bytes setup;
+    std::set<std::int32_t> rows;
+  };
+  Case cases[] = {
+      {"2/72 makes rows meet", twoDotSpacing, {6, 7, 8, 9, 10, 11}},
+      {"default 1/6 inch", {}, {6, 7, 18, 19, 30, 31}},
+      {"ESC A 0 overprints", {esc, 0x41, 0x00}, {6, 7}},
+      {"ESC A 86 is ignored", {esc, 0x41, 86}, {6, 7, 18, 19, 30, 31}},
+  };
+  for (const Case& c : cases) {
+    PrintedStream printed = interpret(concat({c.setup, ruleLine(), ruleLine(), ruleLine()}));
+    ASSERT_EQ(printed.pages.size(), 1u) << c.name;
+    std::set<std::int32_t> rows;
+    for (const DotRun& run : printed.pages[0].dots) {
+      EXPECT_EQ(run.column, 0) << c.name;
+      EXPECT_EQ(run.length, 952) << c.name;
+      rows.insert(run.row);
+    }
+    EXPECT_EQ(rows, c.rows) << c.name;
+  }
+}
+
+TEST(LineSpacing, WholeChartPageIsOneUnbrokenBorderFromRuleToRule) {
+  PrintedStream printed = interpret(fixture::chartPageStream());
+  ASSERT_TRUE(printed.diagnostics.empty());
+  ASSERT_EQ(printed.pages.size(), 1u);
+  std::set<std::int32_t> borderRows;
+  for (const DotRun& run : printed.pages[0].dots) {
+    if (run.column == 0) {
+      borderRows.insert(run.row);
+    }
+  }
+  std::set<std::int32_t> expected;
+  for (std::int32_t row = fixture::topRuleRow + 6; row <= fixture::bottomRuleRow + 7; ++row) {
+    expected.insert(row);
+  }
+  EXPECT_EQ(borderRows, expected);
+}
+
+TEST(Text, CharactersStandTwelveColumnsApartAtTheirLine) {
+  Page page = onlyPage(concat({text("AB\r\nCD"), {0x0d}, text("  E")}));
+  EXPECT_EQ(page.text, (std::vector<TextRun>{{0, 0, TextForm::full, "AB"},
+                                             {12, 0, TextForm::full, "CD"},
+                                             {12, 0, TextForm::full, "  E"}}));
+}
+
+TEST(Text, EscFiveAndItsNulPrintNothing) {
+  Page page = onlyPage(concat({{esc, 0x35, 0x00}, text("AB"), {0x00, 0x80}, text("C")}));
+  EXPECT_EQ(page.text, (std::vector<TextRun>{{0, 0, TextForm::full, "ABC"}}));
+  EXPECT_TRUE(page.dots.empty());
+}
+
+TEST(Text, ScriptCommandsChooseTheForm) {
+  Page page = onlyPage(concat({text("A"),
+                               {esc, 0x53, 0x01},
+                               text("B"),
+                               {esc, 0x53, '0'},
+                               text("C"),
+                               {esc, 0x54},
+                               text("D")}));
+  EXPECT_EQ(page.text, (std::vector<TextRun>{{0, 0, TextForm::full, "A"},
+                                             {0, 12, TextForm::subscript, "B"},
+                                             {0, 24, TextForm::superscript, "C"},
+                                             {0, 36, TextForm::full, "D"}}));
+}
+
+TEST(Text, LineThatPassesTheRightMarginGoesOnOnTheNextLine) {
+  Page page = onlyPage(text(std::string(81, 'X').c_str()));
+  EXPECT_EQ(page.text, (std::vector<TextRun>{{0, 0, TextForm::full, std::string(80, 'X')},
+                                             {12, 0, TextForm::full, "X"}}));
+}
+
+TEST(Text, UpperCodePagePrintsTheSameCharacters) {
+  Page page = onlyPage({0xc1, 0xa0, 0xe2});
+  EXPECT_EQ(page.text, (std::vector<TextRun>{{0, 0, TextForm::full, "A b"}}));
+}
+
+TEST(ControlCodes, HighCodesActAsTheirLowTwins) {
+  Page page =
+      onlyPage(concat({{0x9b, 0x41, 0x02}, ruleLine(), text("A"), {0x8d, 0x8a}, text("B")}));
+  EXPECT_EQ(page.dots, (std::vector<DotRun>{{6, 0, 952}, {7, 0, 952}}));
+  EXPECT_EQ(page.text,
+            (std::vector<TextRun>{{2, 0, TextForm::full, "A"}, {4, 0, TextForm::full, "B"}}));
+}
+
+TEST(Pages, FormFeedStartsANewPageAtTopOfForm) {
+  for (std::uint8_t formFeed : {std::uint8_t{0x8c}, std::uint8_t{0x0c}}) {
+    PrintedStream printed = interpret(concat({text("\r\nA"), {formFeed}, text("B")}));
+    ASSERT_EQ(printed.pages.size(), 2u);
+    EXPECT_EQ(printed.pages[0].text, (std::vector<TextRun>{{12, 0, TextForm::full, "A"}}));
+    EXPECT_EQ(printed.pages[1].text, (std::vector<TextRun>{{0, 0, TextForm::full, "B"}}));
+  }
+}
+
+TEST(Pages, CountRunsToTheLastPageFedOutOrPrintedOn) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::size_t pages;
+  };
+  Case cases[] = {
+      {"empty stream", {}, 0},
+      {"only line ends", text("\r\n\r\n"), 0},
+      {"page ejected, then the menu's empty line", concat({text("A"), {0x8c}, text("\r\n")}), 1},
+      {"a blank page fed out between two", concat({text("A"), {0x8c, 0x8c}, text("B")}), 3},
+      {"a form feed alone ejects one blank page", {0x0c}, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(interpret(c.bytes).pages.size(), c.pages) << c.name;
+  }
+}
+
+TEST(Pages, LineFeedsPastTheFormLengthGoOnToTheNextPage) {
+  Bytes lines;
+  for (int i = 0; i < 67; ++i) {
+    fixture::appendText(lines, "\r\n");
+  }
+  PrintedStream printed = interpret(concat({text("A"), lines, text("B")}));
+  ASSERT_EQ(printed.pages.size(), 2u);
+  EXPECT_EQ(printed.pages[1].text, (std::vector<TextRun>{{12, 0, TextForm::full, "B"}}));
+
+  PrintedStream a4 = interpretPrinterStream(concat({text("A"), lines, text("B")}), FormSetup{842});
+  ASSERT_EQ(a4.pages.size(), 1u);
+  EXPECT_EQ(a4.pages[0].text.back(), (TextRun{804, 0, TextForm::full, "B"}));
+}
+
+TEST(Pages, OverprintedAndAbuttingRunsAreJoined) {
+  Bytes first{esc, 0x4c, 0x04, 0x00, 0x80, 0x80, 0x80, 0x80};
+  Bytes second{esc, 0x4c, 0x06, 0x00, 0x00, 0x80, 0x00, 0x00, 0x80, 0x80};
+  Page page = onlyPage(concat({first, {0x0d}, second}));
+  EXPECT_EQ(page.dots, (std::vector<DotRun>{{0, 0, 6}}));
+}
+
+struct DiagnosticCase {
+  const char* name;
+  Bytes bytes;
+  std::size_t offset;
+  Severity severity;
+  const char* words;
+};
+
+TEST(Diagnostics, NameTheByteOffsetAndTheRestStillPrints) {
+  DiagnosticCase cases[] = {
+      {"unknown command", concat({text("AB"), {esc, 'q'}, text("C")}), 2, Severity::warning,
+       "unknown command ESC 71"},
+      {"unknown control code", concat({text("A"), {0x07}, text("C")}), 1, Severity::warning,
+       "unknown control code 07"},
+      {"unknown high control code", concat({text("A"), {0x87}, text("C")}), 1, Severity::warning,
+       "unknown control code 87"},
+      {"ESC S with a bad parameter", concat({text("A"), {esc, 0x53, 0x05}, text("C")}), 1,
+       Severity::warning, "ESC S with parameter 05"},
+      {"ESC A above 85", concat({text("A"), {esc, 0x41, 0xff}, text("C")}), 1, Severity::warning,
+       "ESC A with parameter FF"},
+  };
+  for (const DiagnosticCase& c : cases) {
+    PrintedStream printed = interpret(c.bytes);
+    ASSERT_EQ(printed.diagnostics.size(), 1u) << c.name;
+    EXPECT_EQ(printed.diagnostics[0].offset, c.offset) << c.name;
+    EXPECT_EQ(printed.diagnostics[0].severity, c.severity) << c.name;
+    EXPECT_NE(printed.diagnostics[0].message.find(c.words), std::string::npos)
+        << c.name << ": " << printed.diagnostics[0].message;
+    ASSERT_EQ(printed.pages.size(), 1u) << c.name;
+    EXPECT_EQ(printed.pages[0].text.back().text.back(), 'C') << c.name;
+    EXPECT_FALSE(printed.hasErrors()) << c.name;
+  }
+}
+
+TEST(Diagnostics, StreamCutOffInsideACommandIsAnError) {
+  DiagnosticCase cases[] = {
+      {"ESC at the end", concat({text("AB"), {esc}}), 2, Severity::error, "ends inside"},
+      {"ESC L without its count", concat({text("AB"), {esc, 0x4c, 0x05}}), 2, Severity::error,
+       "ends inside"},
+      {"ESC A without its parameter", concat({text("AB"), {esc, 0x41}}), 2, Severity::error,
+       "ends inside"},
+      {"ESC S without its parameter", concat({text("AB"), {0x9b, 0x53}}), 2, Severity::error,
+       "ends inside"},
+  };
+  for (const DiagnosticCase& c : cases) {
+    PrintedStream printed = interpret(c.bytes);
+    ASSERT_EQ(printed.diagnostics.size(), 1u) << c.name;
+    EXPECT_EQ(printed.diagnostics[0].offset, c.offset) << c.name;
+    EXPECT_EQ(printed.diagnostics[0].severity, c.severity) << c.name;
+    EXPECT_NE(printed.diagnostics[0].message.find(c.words), std::string::npos) << c.name;
+    EXPECT_TRUE(printed.hasErrors()) << c.name;
+    ASSERT_EQ(printed.pages.size(), 1u) << c.name;
+    EXPECT_EQ(printed.pages[0].text, (std::vector<TextRun>{{0, 0, TextForm::full, "AB"}}))
+        << c.name;
+  }
+}
+
+TEST(Diagnostics, GraphicsCountBeyondTheStreamIsAnErrorAndItsColumnsStillPrint) {
+  Bytes bytes = concat({twoDotSpacing, ruleLine(), {esc, 0x4c, 0xb8, 0x03, 0x03, 0x03, 0x03}});
+  PrintedStream printed = interpret(bytes);
+  ASSERT_EQ(printed.diagnostics.size(), 1u);
+  EXPECT_EQ(printed.diagnostics[0].offset, twoDotSpacing.size() + ruleLine().size());
+  EXPECT_EQ(printed.diagnostics[0].severity, Severity::error);
+  EXPECT_NE(printed.diagnostics[0].message.find("952 columns but only 3 bytes"), std::string::npos)
+      << printed.diagnostics[0].message;
+  ASSERT_EQ(printed.pages.size(), 1u);
+  EXPECT_EQ(printed.pages[0].dots,
+            (std::vector<DotRun>{{6, 0, 952}, {7, 0, 952}, {8, 0, 3}, {9, 0, 3}}));
+}
+
+TEST(Diagnostics, GraphicsPastTheRightMarginAreDropped) {
+  Bytes bytes{esc, 0x4c, 0xc4, 0x03};  // 964 columns
+  bytes.insert(bytes.end(), 964, 0x01);
+  PrintedStream printed = interpret(bytes);
+  ASSERT_EQ(printed.diagnostics.size(), 1u);
+  EXPECT_EQ(printed.diagnostics[0].severity, Severity::warning);
+  EXPECT_NE(printed.diagnostics[0].message.find("4 columns dropped"), std::string::npos);
+  EXPECT_EQ(printed.pages.at(0).dots, (std::vector<DotRun>{{7, 0, lineWidthColumns}}));
+}
+
+TEST(Limits, DiagnosticsAreCappedAndCounted) {
+  Bytes bytes(maxDiagnostics + 500, 0x07);
+  PrintedStream printed = interpret(bytes);
+  EXPECT_EQ(printed.diagnostics.size(), maxDiagnostics);
+  EXPECT_EQ(printed.diagnosticsLeftOut, 500u);
+  EXPECT_EQ(printed.diagnostics.back().offset, maxDiagnostics - 1);
+}
+
+TEST(Limits, PagesAreCappedWithAnError) {
+  Bytes bytes;
+  for (std::size_t i = 0; i < maxPages + 5; ++i) {
+    bytes.insert(bytes.end(), {'A', 0x0c});
+  }
+  PrintedStream printed = interpret(bytes);
+  EXPECT_EQ(printed.pages.size(), maxPages);
+  ASSERT_EQ(printed.diagnostics.size(), 1u);
+  EXPECT_EQ(printed.diagnostics[0].severity, Severity::error);
+  EXPECT_EQ(printed.diagnostics[0].offset, 2 * maxPages - 1);
+}
+
+}  // namespace
+}  // namespace qvchart::preview
