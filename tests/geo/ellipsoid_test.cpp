@@ -152,6 +152,28 @@ TEST(GeodesicInverse, NoGeodesicGivesNaN) {
   }
 }
 
+// The compiler takes the sine and cosine of one angle from a single library
+// call; the inverse's results are only those of its steps if that call gives
+// the same bits as two separate ones.
+struct SineCosine {
+  double sine, cosine;
+};
+
+[[gnu::noinline]] SineCosine sineAndCosine(double x) {
+  return {std::sin(x), std::cos(x)};
+}
+
+TEST(GeodesicInverse, SineAndCosineFromOneCallAreThoseOfTwo) {
+  double (*volatile separateSine)(double) = static_cast<double (*)(double)>(std::sin);
+  double (*volatile separateCosine)(double) = static_cast<double (*)(double)>(std::cos);
+  for (int i = -100000; i <= 100000; ++i) {
+    const double x = i * 3.3e-5;  // beyond a quarter turn either way
+    const SineCosine both = sineAndCosine(x);
+    ASSERT_EQ(both.sine, separateSine(x)) << x;
+    ASSERT_EQ(both.cosine, separateCosine(x)) << x;
+  }
+}
+
 TEST(GuardedAtan2, QuadrantsAndTheZeroDenominator) {
   struct Case {
     std::string name;
