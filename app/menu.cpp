@@ -1,5 +1,7 @@
 #include "app/menu.h"
 
+#include "app/chart_runs.h"
+
 #include <cctype>
 #include <string_view>
 
@@ -102,6 +104,12 @@ Sibling chartingMenu(Session& session) {
       return leave(session, Sibling::qv);
     }
     switch (choiceOf(key)) {
+      case 1:
+        chartSelectedWaypoints(session);
+        break;
+      case 2:
+        chartAllWaypoints(session);
+        break;
       case 3:
         return leave(session, Sibling::qvw);
       case 4:

@@ -12,6 +12,12 @@ void ScriptedTerminal::type(const std::string& text) {
   }
 }
 
+void ScriptedTerminal::typeWhenWaiting(const std::string& text) {
+  for (char c : text) {
+    waitingKeys_.push_back(characterKey(c));
+  }
+}
+
 void ScriptedTerminal::pressKeyAfterPolls(KeyPress key, int polls) {
   delayed_.push_back(DelayedKey{key, polls});
 }
@@ -40,6 +46,10 @@ KeyPress ScriptedTerminal::waitKey(const Screen& screen) {
   if (keys_.empty() && !delayed_.empty()) {
     keys_.push_back(delayed_.front().key);
     delayed_.pop_front();
+  }
+  if (keys_.empty() && !waitingKeys_.empty()) {
+    keys_.push_back(waitingKeys_.front());
+    waitingKeys_.pop_front();
   }
   if (keys_.empty()) {
     throw ScriptExhausted();

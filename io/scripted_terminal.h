@@ -29,10 +29,14 @@ class ScriptedTerminal : public Terminal {
     ScriptExhausted() : std::runtime_error("the scripted keys ran out") {}
   };
 
+  // Keys typed ahead: in the queue now, so a poll finds them as well.
   void pressKey(KeyPress key) { keys_.push_back(key); }
   void pressKeys(const std::vector<KeyPress>& keys);
   // Each character of the text as a key; '\r' is Enter.
   void type(const std::string& text);
+  // Keys a person types only once the program waits for one: polls while the
+  // program is busy (a page printing) never see them.
+  void typeWhenWaiting(const std::string& text);
   // Keys that become readable only once `polls` further polls have found the
   // queue empty: a key pressed while the program is busy (printing a page).
   void pressKeyAfterPolls(KeyPress key, int polls);
@@ -48,7 +52,7 @@ class ScriptedTerminal : public Terminal {
   int beepCount() const { return beepCount_; }
   int pollCount() const { return pollCount_; }
   int presentCount() const { return presentCount_; }
-  std::size_t keysLeft() const { return keys_.size(); }
+  std::size_t keysLeft() const { return keys_.size() + waitingKeys_.size() + delayed_.size(); }
   const Screen& lastPresented() const { return lastPresented_; }
 
  private:
@@ -58,6 +62,7 @@ class ScriptedTerminal : public Terminal {
   };
 
   std::deque<KeyPress> keys_;
+  std::deque<KeyPress> waitingKeys_;
   std::deque<DelayedKey> delayed_;
   std::vector<Moment> moments_;
   Screen lastPresented_;

@@ -1,0 +1,204 @@
+#include "app/chart_runs.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chart/chart_page.h"
+#include "chart/chart_table.h"
+#include "chart/placement.h"
+#include "geo/heading.h"
+#include "io/fatal_error.h"
+
+namespace qvchart::app {
+namespace {
+
+constexpr std::size_t maxChosenPages = 50;
+constexpr double highestPage = 32767;
+
+// Places one waypoint and marks its row; a waypoint that could not be placed,
+// or whose position gives no finite heading or distance, is listed on the
+// screen as its page number and a blank.
+void chartWaypoint(Session& session, chart::ChartTable& table, const geo::Origin& centre,
+                   std::int16_t page, const data::WaypointRecord& record) {
+  const auto measured = centre.headingAndDistanceTo(record.latitude, record.longitude);
+  chart::PlacementOutcome outcome{chart::PlacementOutcome::Kind::noFreeRow, 0};
+  if (measured) {
+    outcome = chart::placeWaypoint(table, measured->heading, measured->distanceNm);
+  }
+  if (outcome.kind == chart::PlacementOutcome::Kind::placed) {
+    table.row(outcome.row).mark = page;
+  } else if (outcome.kind != chart::PlacementOutcome::Kind::notCharted) {
+    session.console.printNumber(page);
+    session.console.printText(" ");
+  }
+}
+
+void printTitleAndPage(Session& session, const chart::ChartTable& table, std::string_view title,
+                       int dateColumn) {
+  io::PrinterPort& printer = session.printer;
+  printer.endLine();
+  printer.sendText(title);
+  printer.tabTo(dateColumn);
+  printer.sendText("DATE: ");
+  printer.sendText(session.dateText);
+  printer.endLine();
+  if (chart::printChartPage(session.console, printer, table, session.defaults) ==
+      chart::PageOutcome::mapError) {
+    throw io::FatalError("printed chart", "MAP ERROR: a chart row breaks the coastline table");
+  }
+}
+
+// The selection dialogue's state, fresh each time the dialogue starts.
+struct Selection {
+  std::vector<std::int16_t> chosenPages;
+  std::string_view promptWord = "FIRST";
+  int listRow = 18;
+  int listColumn = 1;
+};
+
+void drawDialogue(Session& session) {
+  io::Console& console = session.console;
+  console.clearScreen();
+  console.moveCursor(1, 25);
+  console.printText("CHARTING SELECTED WAYPOINTS");
+  console.endLine();
+  console.endLine();
+  console.printText(
+      "  YOU MAY CHART ANY NUMBER OF WAYPOINTS IN THE FILE UP TO A MAXIMUM OF FIFTY.");
+  console.endLine();
+  console.endLine();
+  console.printText("        AT THE PROMPT ENTER THE PAGE NUMBER OF THE WAYPOINT DESIRED.");
+  console.endLine();
+  console.endLine();
+  console.printText("  THE PAGE SELECTED MUST BE IN THE RANGE: 1 TO ");
+  console.printNumber(session.files.recordCount());
+  console.printText(" AND CAN OCCUR ONLY ONCE.");
+  console.endLine();
+  console.endLine();
+  console.printText("                   ENTER A ZERO TO END WAYPOINT SELECTION.");
+  console.endLine();
+  console.moveCursor(16, 28);
+  console.printText("WAYPOINT PAGES SELECTED");
+  console.endLine();
+}
+
+double promptForPage(Session& session, const Selection& selection) {
+  io::Console& console = session.console;
+  console.moveCursor(12, 50);
+  console.printText("         ");
+  console.endLine();
+  console.moveCursor(12, 23);
+  console.setColors(14, 0);
+  console.printText("ENTER ");
+  console.printText(selection.promptWord);
+  console.printText(" WAYPOINT DESIRED:");
+  const double x = console.readNumber("");
+  console.setColors(7, 0);
+  return x;
+}
+
+// An error message on row 12 in 15 on 4, then the pause a rejected entry gets.
+void rejectEntry(io::Console& console, const std::string& message) {
+  console.moveCursor(12, 23);
+  console.setColors(15, 4);
+  console.printText(message);
+  console.endLine();
+  console.setColors(7, 0);
+  console.pause(700);
+}
+
+void showAccepted(io::Console& console, Selection& selection, double x) {
+  console.moveCursor(14, 35);
+  console.printText("COUNT: ");
+  console.printNumber(static_cast<double>(selection.chosenPages.size()));
+  console.endLine();
+  selection.listColumn += 5;
+  if (selection.listColumn > 75) {
+    ++selection.listRow;
+    selection.listColumn = 1;
+  }
+  console.moveCursor(selection.listRow, selection.listColumn);
+  console.printNumber(x);
+  console.endLine();
+}
+
+void showNothingSelected(io::Console& console) {
+  console.clearScreen();
+  console.moveCursor(12, 10);
+  console.setColors(15, 4);
+  console.printText("NO WAYPOINTS SELECTED...RETURNING TO UTILITIES MENU.");
+  console.endLine();
+  console.setColors(7, 0);
+  console.pause(800);
+}
+
+// Runs the dialogue; the chosen pages in the order chosen, empty when the
+// user ended it before choosing any.
+std::vector<std::int16_t> selectPages(Session& session) {
+  io::Console& console = session.console;
+  Selection selection;
+  drawDialogue(session);
+  for (;;) {
+    const double x = promptForPage(session, selection);
+    if (x == 0) {
+      return selection.chosenPages;
+    }
+    selection.promptWord = "NEXT";
+    if (x < 1 || x > session.files.recordCount() || x > highestPage) {
+      rejectEntry(console, "NO PAGE NUMBER " + io::numberForm(x) + "...RESELECT   ");
+      continue;
+    }
+    const std::int16_t page = *io::roundToInt16(x);
+    if (std::find(selection.chosenPages.begin(), selection.chosenPages.end(), page) !=
+        selection.chosenPages.end()) {
+      rejectEntry(console, "DUPLICATE PAGE NUMBER...RESELECT");
+      continue;
+    }
+    selection.chosenPages.push_back(page);
+    if (selection.chosenPages.size() == maxChosenPages) {
+      return selection.chosenPages;
+    }
+    showAccepted(console, selection, x);
+  }
+}
+
+}  // namespace
+
+void chartSelectedWaypoints(Session& session) {
+  const std::vector<std::int16_t> chosenPages = selectPages(session);
+  if (chosenPages.empty()) {
+    showNothingSelected(session.console);
+    return;
+  }
+  chart::ChartTable table;
+  chart::buildChartTable(session.console, table);
+  session.console.tabTo(25);
+  session.console.printText("PRINTING CHART....");
+  session.console.endLine();
+  const geo::Origin centre(geo::chartCentreLatitude, geo::chartCentreLongitude);
+  for (const std::int16_t page : chosenPages) {
+    chartWaypoint(session, table, centre, page, session.files.readWaypoint(page));
+  }
+  printTitleAndPage(session, table, "CHART OF SELECTED WAYPOINTS", 63);
+}
+
+void chartAllWaypoints(Session& session) {
+  const geo::Origin centre(geo::chartCentreLatitude, geo::chartCentreLongitude);
+  chart::ChartTable table;
+  chart::buildChartTable(session.console, table);
+  session.console.endLine();
+  session.console.printText("RECORDS OUT OF RANGE:");
+  const double records = std::min(session.files.recordCount(), highestPage);
+  const std::int16_t lastPage = *io::roundToInt16(records);
+  for (int page = 1; page <= lastPage; ++page) {
+    const data::WaypointRecord record = session.files.readWaypoint(page);
+    if (!data::leftOutOfChartOfAll(record)) {
+      chartWaypoint(session, table, centre, static_cast<std::int16_t>(page), record);
+    }
+  }
+  printTitleAndPage(session, table, "CHART OF ALL WAYPOINTS", 66);
+}
+
+}  // namespace qvchart::app
