@@ -18,7 +18,9 @@ struct HeadingDistance {
 };
 
 // Heading and distance along the geodesic from the origin to the destination,
-// all four dd.mmss numbers. A destination on the origin gives heading 0 and
+// all four dd.mmss numbers. The heading keeps the whole degrees of the bearing
+// rounded to the second (225.9 deg gives 225), the distance is rounded to
+// hundredths, halves up. A destination on the origin gives heading 0 and
 // distance 0. Nothing when the inputs give no finite heading or distance (a
 // field that is not a number, a nearly antipodal point).
 std::optional<HeadingDistance> headingAndDistance(double originLat, double originLon,
