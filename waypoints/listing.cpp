@@ -16,12 +16,12 @@ ChartVerdict verdictFor(chart::ChartTable& table, const data::WaypointRecord& re
   ChartVerdict verdict;
   const bool markedByCode = (record.code.size() > 0 && record.code[0] == 'C') ||
                             (record.code.size() > 1 && record.code[1] == 'C');
+  verdict.measured = geo::headingAndDistance(geo::chartCentreLatitude, geo::chartCentreLongitude,
+                                             record.latitude, record.longitude);
   if (data::leftOutOfChartOfAll(record)) {
     verdict.fate = markedByCode ? ChartFate::leftOutByCode : ChartFate::leftOutByType;
     return verdict;
   }
-  verdict.measured = geo::headingAndDistance(geo::chartCentreLatitude, geo::chartCentreLongitude,
-                                             record.latitude, record.longitude);
   if (!verdict.measured) {
     verdict.fate = ChartFate::notMeasured;
     return verdict;

@@ -25,6 +25,7 @@ enum class ChartFate {
 struct ChartVerdict {
   ChartFate fate = ChartFate::outsideSector;
   std::int16_t row = 0;  // only for placed
+  // Measured for every record, left out or not, so the user sees where it is.
   std::optional<geo::HeadingDistance> measured;
 };
 

@@ -1,0 +1,69 @@
+#include "waypoints/text_fields.h"
+
+#include <gtest/gtest.h>
+
+namespace qvchart::waypoints {
+namespace {
+
+struct Utf8Case {
+  const char* label;
+  std::string text;
+  std::optional<std::size_t> firstBad;
+};
+
+TEST(TextFields, FindsTheFirstByteThatIsNotUtf8) {
+  const Utf8Case cases[] = {
+      {"ascii", "LEDGE 12", std::nullopt},
+      {"two, three and four bytes", "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x90\x9F", std::nullopt},
+      {"latin-1 byte", "Caf\xE9 ok", 3},
+      {"overlong slash", "a\xC0\xAF", 1},
+      {"surrogate", "ab\xED\xA0\x80", 2},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", 0},
+      {"cut at the end", "abc\xE2\x82", 3},
+      {"stray continuation", "x\x80", 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(firstInvalidUtf8(c.text), c.firstBad) << c.label;
+  }
+}
+
+TEST(TextFields, LineOfOffsetCountsLineEnds) {
+  const std::string text = "one\ntwo\nthree";
+  EXPECT_EQ(lineOfOffset(text, 0), 1);
+  EXPECT_EQ(lineOfOffset(text, 4), 2);
+  EXPECT_EQ(lineOfOffset(text, 12), 3);
+  EXPECT_EQ(lineOfOffset(text, 999), 3);
+}
+
+TEST(TextFields, SingleByteTextReplacesEachNonAsciiCharacterOnce) {
+  const SingleByteText converted = toSingleByte("Caf\xC3\xA9\tn\xE2\x82\xAC\x01", false);
+  EXPECT_EQ(converted.bytes, "Caf? n??");
+  EXPECT_EQ(converted.replaced, 2);
+}
+
+TEST(TextFields, EscapesSurviveEveryByte) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) {
+    all += static_cast<char>(b);
+  }
+  const std::string escaped = escapeText(all);
+  EXPECT_EQ(firstInvalidUtf8(escaped), std::nullopt);
+  EXPECT_EQ(escapeText("50% OFF"), "50%25 OFF");
+  EXPECT_EQ(escapeText(std::string("\xE9t\0", 3)), "%E9t%00");
+  const SingleByteText back = toSingleByte(escaped, true);
+  EXPECT_EQ(back.bytes, all);
+  EXPECT_EQ(back.replaced, 0);
+}
+
+TEST(TextFields, PercentWithoutTwoHexDigitsStaysItself) {
+  EXPECT_EQ(toSingleByte("100% sure %4", true).bytes, "100% sure %4");
+  EXPECT_EQ(toSingleByte("%41%4a", true).bytes, "AJ");
+}
+
+TEST(TextFields, VisibleTextTrimsAndMasks) {
+  EXPECT_EQ(visibleText("  BIG\xE9 LEDGE        "), "BIG? LEDGE");
+  EXPECT_EQ(visibleText("     "), "");
+}
+
+}  // namespace
+}  // namespace qvchart::waypoints
