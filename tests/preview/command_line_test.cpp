@@ -1,0 +1,174 @@
+#include "preview/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "chart_stream.h"
+#include "io/fatal_error.h"
+#include "temp_folder.h"
+
+namespace qvchart::preview {
+namespace {
+
+using fixture::TempFolder;
+
+std::variant<PreviewOptions, UsageError> parse(std::vector<std::string_view> words) {
+  return parseArguments(words);
+}
+
+TEST(Arguments, DefaultsAreLetterDotsAt240DpiAllPages) {
+  auto parsed = parse({"PRINTER.PRN", "-o", "chart.pdf"});
+  ASSERT_TRUE(std::holds_alternative<PreviewOptions>(parsed));
+  const auto& options = std::get<PreviewOptions>(parsed);
+  EXPECT_EQ(options.input, "PRINTER.PRN");
+  EXPECT_EQ(options.outputs, (std::vector<std::string>{"chart.pdf"}));
+  EXPECT_EQ(options.dotsPerInch, 240);
+  EXPECT_FALSE(options.page);
+  EXPECT_EQ(options.paper.name, "letter");
+  EXPECT_EQ(options.face, TextFace::dots);
+  EXPECT_FALSE(options.help);
+}
+
+TEST(Arguments, EveryOptionInBothSpellings) {
+  auto parsed = parse({"-o", "a.png", "--output=b.PDF", "--dpi", "300", "--page=2", "--paper", "a4",
+                       "--font=clean", "in.prn"});
+  ASSERT_TRUE(std::holds_alternative<PreviewOptions>(parsed));
+  const auto& options = std::get<PreviewOptions>(parsed);
+  EXPECT_EQ(options.input, "in.prn");
+  EXPECT_EQ(options.outputs, (std::vector<std::string>{"a.png", "b.PDF"}));
+  EXPECT_EQ(options.dotsPerInch, 300);
+  EXPECT_EQ(options.page, 2u);
+  EXPECT_EQ(options.paper.formLengthRows, a4Paper.formLengthRows);
+  EXPECT_EQ(options.face, TextFace::clean);
+}
+
+TEST(Arguments, HelpNeedsNothingElse) {
+  auto parsed = parse({"--help"});
+  ASSERT_TRUE(std::holds_alternative<PreviewOptions>(parsed));
+  EXPECT_TRUE(std::get<PreviewOptions>(parsed).help);
+  EXPECT_NE(helpText().find("1/4 inch"), std::string::npos);
+}
+
+TEST(Arguments, WrongOnesAreUsageErrors) {
+  struct Case {
+    std::vector<std::string_view> words;
+    const char* words_in_message;
+  };
+  Case cases[] = {
+      {{"-o", "a.pdf"}, "no printer stream"},
+      {{"in.prn"}, "no output"},
+      {{"in.prn", "-o", "a.txt"}, "neither in .pdf nor in .png"},
+      {{"in.prn", "-o"}, "-o needs a value"},
+      {{"in.prn", "-o", "a.pdf", "--dpi", "23"}, "--dpi takes"},
+      {{"in.prn", "-o", "a.pdf", "--dpi", "601"}, "--dpi takes"},
+      {{"in.prn", "-o", "a.pdf", "--dpi", "2x"}, "--dpi takes"},
+      {{"in.prn", "-o", "a.pdf", "--dpi", "99999999999999999999"}, "--dpi takes"},
+      {{"in.prn", "-o", "a.pdf", "--page", "0"}, "--page takes"},
+      {{"in.prn", "-o", "a.pdf", "--page", "-1"}, "--page takes"},
+      {{"in.prn", "-o", "a.pdf", "--paper", "legal"}, "--paper takes"},
+      {{"in.prn", "-o", "a.pdf", "--font", "bold"}, "--font takes"},
+      {{"in.prn", "-o", "a.pdf", "--colour"}, "unknown option --colour"},
+      {{"in.prn", "more.prn", "-o", "a.pdf"}, "more than one"},
+  };
+  for (const Case& c : cases) {
+    auto parsed = parse(c.words);
+    ASSERT_TRUE(std::holds_alternative<UsageError>(parsed)) << c.words_in_message;
+    EXPECT_NE(std::get<UsageError>(parsed).message.find(c.words_in_message), std::string::npos)
+        << std::get<UsageError>(parsed).message;
+  }
+}
+
+TEST(PngNames, PageNumberGoesBeforeTheExtension) {
+  EXPECT_EQ(pngPageName("chart.png", 1), "chart-1.png");
+  EXPECT_EQ(pngPageName("out/run/chart.PNG", 12), "out/run/chart-12.PNG");
+}
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome runWith(PreviewOptions options) {
+  std::ostringstream out;
+  std::ostringstream err;
+  int status = runPreview(options, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(Run, WritesEachOutputAndNamesTheFiles) {
+  TempFolder folder("run");
+  fixture::Bytes twoPages = fixture::chartPageStream();
+  fixture::Bytes second = fixture::chartPageStream();
+  twoPages.insert(twoPages.end(), second.begin(), second.end());
+  PreviewOptions options;
+  options.input = folder.write("PRINTER.PRN", twoPages);
+  options.outputs = {folder.file("chart.pdf"), folder.file("chart.png")};
+  options.dotsPerInch = 30;
+  Outcome run = runWith(options);
+  EXPECT_EQ(run.status, exitSuccess);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, folder.file("chart.pdf") + "\n" + folder.file("chart-1.png") + "\n" +
+                         folder.file("chart-2.png") + "\n");
+  EXPECT_GT(std::filesystem::file_size(folder.file("chart-2.png")), 0u);
+
+  options.page = 2;
+  options.outputs = {folder.file("only.png")};
+  EXPECT_EQ(runWith(options).out, folder.file("only-2.png") + "\n");
+  options.page = 3;
+  Outcome beyond = runWith(options);
+  EXPECT_EQ(beyond.status, exitFailure);
+  EXPECT_NE(beyond.err.find("has 2 pages, no page 3"), std::string::npos) << beyond.err;
+}
+
+TEST(Run, StreamErrorsAreReportedWithOffsetsAndThePagesStillWritten) {
+  TempFolder folder("errors");
+  fixture::Bytes bytes = fixture::chartPageStream();
+  bytes.resize(bytes.size() / 2);
+  PreviewOptions options;
+  options.input = folder.write("cut.prn", bytes);
+  options.outputs = {folder.file("cut.pdf")};
+  Outcome run = runWith(options);
+  EXPECT_EQ(run.status, exitFailure);
+  EXPECT_NE(run.err.find("qvpreview: " + options.input + ": byte offset "), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("error: ESC L announces"), std::string::npos) << run.err;
+  EXPECT_TRUE(std::filesystem::exists(folder.file("cut.pdf")));
+}
+
+TEST(Run, StreamWithNothingPrintedFails) {
+  TempFolder folder("empty");
+  PreviewOptions options;
+  options.input = folder.write("PRINTER.PRN", {0x0d, 0x0a});
+  options.outputs = {folder.file("chart.pdf")};
+  Outcome run = runWith(options);
+  EXPECT_EQ(run.status, exitFailure);
+  EXPECT_NE(run.err.find("nothing is printed"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(folder.file("chart.pdf")));
+}
+
+TEST(Run, FilesThatCannotBeReadOrWrittenAreNamed) {
+  TempFolder folder("files");
+  PreviewOptions options;
+  options.input = folder.file("missing.prn");
+  options.outputs = {folder.file("chart.pdf")};
+  try {
+    runWith(options);
+    FAIL() << "no error";
+  } catch (const io::FatalError& failure) {
+    EXPECT_EQ(failure.failed(), options.input);
+  }
+  options.input = folder.write("PRINTER.PRN", fixture::chartPageStream());
+  options.outputs = {folder.file("no/such/folder/chart.pdf")};
+  try {
+    runWith(options);
+    FAIL() << "no error";
+  } catch (const io::FatalError& failure) {
+    EXPECT_EQ(failure.failed(), options.outputs[0]);
+  }
+}
+
+}  // namespace
+}  // namespace qvchart::preview

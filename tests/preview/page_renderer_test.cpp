@@ -1,0 +1,162 @@
+#include "preview/page_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "chart_stream.h"
+#include "io/fatal_error.h"
+#include "png_probe.h"
+#include "preview/dot_font.h"
+
+namespace qvchart::preview {
+namespace {
+
+using fixture::PngProbe;
+
+std::size_t pdfPageCount(const std::vector<std::uint8_t>& pdf) {
+  std::string_view text(reinterpret_cast<const char*>(pdf.data()), pdf.size());
+  std::size_t count = 0;
+  for (std::size_t at = text.find("/Type /Page"); at != std::string_view::npos;
+       at = text.find("/Type /Page", at + 1)) {
+    count += text.substr(at + 11, 1) != "s" ? 1 : 0;
+  }
+  return count;
+}
+
+bool contains(const std::vector<std::uint8_t>& bytes, std::string_view word) {
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return text.find(word) != std::string_view::npos;
+}
+
+Page chartPage() {
+  return interpretPrinterStream(fixture::chartPageStream()).pages.at(0);
+}
+
+TEST(DotFont, SixByNineCellWithCapitalsAboveTheBaselineAndDescendersBelow) {
+  DotFont font;
+  EXPECT_EQ(font.cellWidth(), 6);
+  EXPECT_EQ(font.cellHeight(), 9);
+  auto rowsOf = [&](char c) {
+    std::pair<int, int> span{99, -1};
+    for (const GlyphDot& dot : font.glyph(c)) {
+      EXPECT_GE(dot.x, 0) << c;
+      EXPECT_LT(dot.x, 6) << c;
+      span = {std::min(span.first, dot.y), std::max(span.second, dot.y)};
+    }
+    return span;
+  };
+  EXPECT_EQ(rowsOf('A'), (std::pair{1, 6}));
+  EXPECT_EQ(rowsOf('H'), (std::pair{1, 6}));
+  EXPECT_EQ(rowsOf('g').second, 8);
+  EXPECT_TRUE(font.glyph(' ').empty());
+  EXPECT_TRUE(font.glyph('\x7f').empty());
+}
+
+TEST(DotFont, MissingFileIsReportedByName) {
+  try {
+    DotFont font("/nonexistent/6x9.pcf.gz");
+    FAIL() << "no error";
+  } catch (const io::FatalError& failure) {
+    EXPECT_EQ(failure.failed(), "/nonexistent/6x9.pcf.gz");
+  }
+}
+
+TEST(Pdf, SamePagesGiveTheSameBytes) {
+  std::vector<Page> pages{chartPage(), chartPage()};
+  for (TextFace face : {TextFace::dots, TextFace::clean}) {
+    std::vector<std::uint8_t> first = PageRenderer(letterPaper, face).pdf(pages);
+    std::vector<std::uint8_t> second = PageRenderer(letterPaper, face).pdf(pages);
+    ASSERT_TRUE(contains(first, "%PDF-"));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(pdfPageCount(first), 2u);
+    EXPECT_FALSE(contains(first, "CreationDate"));
+    EXPECT_FALSE(contains(first, "ModDate"));
+  }
+}
+
+TEST(Pdf, CleanFaceEmbedsRealTextAndTheDotFaceNone) {
+  std::vector<Page> pages{chartPage()};
+  EXPECT_TRUE(contains(PageRenderer(letterPaper, TextFace::clean).pdf(pages), "DejaVuSansMono"));
+  EXPECT_FALSE(contains(PageRenderer(letterPaper, TextFace::dots).pdf(pages), "/Font"));
+}
+
+TEST(Png, SizeFollowsPaperAndResolution) {
+  struct Case {
+    Paper paper;
+    int dpi;
+    int width, height;
+  };
+  for (const Case& c : {Case{letterPaper, 240, 2040, 2640}, Case{letterPaper, 72, 612, 792},
+                        Case{a4Paper, 100, 827, 1169}}) {
+    PngProbe png(PageRenderer(c.paper, TextFace::dots).png(Page{}, c.dpi));
+    EXPECT_EQ(png.width(), c.width) << c.paper.name << " at " << c.dpi;
+    EXPECT_EQ(png.height(), c.height) << c.paper.name << " at " << c.dpi;
+    EXPECT_EQ(png.darkShare(0, 0, png.width(), png.height()), 0.0);
+  }
+}
+
+TEST(Png, DotRunsSitAtTheMarginsInRoundDotsOneSeventySecondAcross) {
+  // At 120 dpi a point is 5/3 pixels. Dot row 6 lies 24 to 25 points down the
+  // sheet; column 0's dot is centred 18.3 points in, column 951's 588.9.
+  Page page;
+  page.dots = {{6, 0, 952}, {7, 0, 952}};
+  PngProbe png(PageRenderer(letterPaper, TextFace::dots).png(page, 120));
+  PngProbe::Box box = png.darkBox(0, 0, png.width(), png.height());
+  constexpr double scale = 120.0 / 72;
+  EXPECT_NEAR(box.top, 24 * scale, 1.0);
+  EXPECT_NEAR(box.bottom + 1, 26 * scale, 1.0);
+  EXPECT_NEAR(box.left, 17.8 * scale, 1.0);
+  EXPECT_NEAR(box.right + 1, 589.4 * scale, 1.0);
+  EXPECT_GT(png.darkShare(box.left + 2, box.top + 1, box.right - 1, box.bottom), 0.99);
+}
+
+TEST(Png, SubscriptIsTheHalfHeightFormInTheLowerHalfOfTheLine) {
+  Page page;
+  page.text = {{100, 120, TextForm::full, "8"}, {100, 240, TextForm::subscript, "8"}};
+  constexpr int dpi = 600;
+  constexpr double scale = dpi / 72.0;
+  PngProbe png(PageRenderer(letterPaper, TextFace::dots).png(page, dpi));
+  auto cellBox = [&](int column) {
+    int left = static_cast<int>((18 + column * 0.6) * scale);
+    int right = static_cast<int>((18 + (column + 12) * 0.6) * scale);
+    return png.darkBox(left, static_cast<int>(110 * scale), right, static_cast<int>(130 * scale));
+  };
+  PngProbe::Box full = cellBox(120);
+  PngProbe::Box sub = cellBox(240);
+  ASSERT_GE(full.right, full.left);
+  ASSERT_GE(sub.right, sub.left);
+  int fullHeight = full.bottom - full.top;
+  int subHeight = sub.bottom - sub.top;
+  EXPECT_NEAR(subHeight, (fullHeight - scale) / 2 + scale, 2 * scale);
+  EXPECT_GT(sub.top, full.top + 2 * scale);
+  EXPECT_NEAR(sub.bottom, full.bottom + scale, 1.5 * scale);
+  EXPECT_NEAR(sub.right - sub.left, full.right - full.left, 1.0);
+}
+
+TEST(Png, BothFacesPutTheTitleInItsPlace) {
+  Page page = chartPage();
+  constexpr int dpi = 100;
+  constexpr double scale = dpi / 72.0;
+  for (TextFace face : {TextFace::dots, TextFace::clean}) {
+    PngProbe png(PageRenderer(letterPaper, face).png(page, dpi));
+    int top = static_cast<int>((18 + fixture::titleLineRow) * scale);
+    int bottom = static_cast<int>((18 + fixture::titleLineRow + 9) * scale);
+    int titleEnd = static_cast<int>((18 + 22 * 7.2) * scale);
+    int dateStart = static_cast<int>((18 + 65 * 7.2) * scale);
+    EXPECT_GT(png.darkShare(static_cast<int>(18 * scale), top, titleEnd, bottom), 0.08);
+    EXPECT_EQ(png.darkShare(titleEnd + 2, top, dateStart - 2, bottom), 0.0);
+    EXPECT_GT(png.darkShare(dateStart, top, dateStart + static_cast<int>(14 * 7.2 * scale), bottom),
+              0.08);
+  }
+}
+
+TEST(Png, ResolutionOutsideTheRangeIsRefused) {
+  PageRenderer renderer(letterPaper, TextFace::dots);
+  EXPECT_THROW(renderer.png(Page{}, minDotsPerInch - 1), std::out_of_range);
+  EXPECT_THROW(renderer.png(Page{}, maxDotsPerInch + 1), std::out_of_range);
+}
+
+}  // namespace
+}  // namespace qvchart::preview

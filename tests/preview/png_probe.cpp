@@ -1,0 +1,102 @@
+#include "png_probe.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace qvchart::preview::fixture {
+
+namespace {
+
+struct Reader {
+  const std::vector<std::uint8_t>& bytes;
+  std::size_t at = 0;
+};
+
+cairo_status_t readBytes(void* closure, unsigned char* data, unsigned int length) {
+  auto* reader = static_cast<Reader*>(closure);
+  if (reader->bytes.size() - reader->at < length) {
+    return CAIRO_STATUS_READ_ERROR;
+  }
+  std::memcpy(data, reader->bytes.data() + reader->at, length);
+  reader->at += length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+PngProbe::PngProbe(const std::vector<std::uint8_t>& png) {
+  Reader reader{png};
+  cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readBytes, &reader);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    throw std::runtime_error("not a PNG");
+  }
+  cairo_surface_flush(surface);
+  width_ = cairo_image_surface_get_width(surface);
+  height_ = cairo_image_surface_get_height(surface);
+  int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  grey_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+  for (int y = 0; y < height_; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+    for (int x = 0; x < width_; ++x) {
+      std::uint32_t pixel = row[x];
+      unsigned sum = ((pixel >> 16) & 0xff) + ((pixel >> 8) & 0xff) + (pixel & 0xff);
+      grey_[static_cast<std::size_t>(y * width_ + x)] = static_cast<std::uint8_t>(sum / 3);
+    }
+  }
+  cairo_surface_destroy(surface);
+}
+
+PngProbe PngProbe::fromFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    throw std::runtime_error(path + " cannot be opened");
+  }
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+  return PngProbe(bytes);
+}
+
+bool PngProbe::dark(int x, int y) const {
+  return grey_[static_cast<std::size_t>(y * width_ + x)] < 128;
+}
+
+double PngProbe::darkShare(int x0, int y0, int x1, int y1) const {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, width_);
+  y1 = std::min(y1, height_);
+  if (x1 <= x0 || y1 <= y0) {
+    return 0;
+  }
+  long count = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      count += dark(x, y) ? 1 : 0;
+    }
+  }
+  return static_cast<double>(count) / (static_cast<double>(x1 - x0) * (y1 - y0));
+}
+
+PngProbe::Box PngProbe::darkBox(int x0, int y0, int x1, int y1) const {
+  Box box{x1, y1, -1, -1};
+  for (int y = std::max(y0, 0); y < std::min(y1, height_); ++y) {
+    for (int x = std::max(x0, 0); x < std::min(x1, width_); ++x) {
+      if (dark(x, y)) {
+        box.left = std::min(box.left, x);
+        box.top = std::min(box.top, y);
+        box.right = std::max(box.right, x);
+        box.bottom = std::max(box.bottom, y);
+      }
+    }
+  }
+  return box;
+}
+
+}  // namespace qvchart::preview::fixture

@@ -1,0 +1,157 @@
+// Runs the real qvpreview binary on a whole chart page and measures the PNG
+// it writes: page size, and ink where the chart, the title and the vessel
+// block must be and nowhere else.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "chart_stream.h"
+#include "png_probe.h"
+#include "temp_folder.h"
+
+namespace qvchart::preview {
+namespace {
+
+using fixture::PngProbe;
+using fixture::TempFolder;
+
+struct ToolRun {
+  int status;
+  std::string err;
+};
+
+ToolRun runTool(const TempFolder& folder, const std::string& arguments) {
+  std::string errFile = folder.file("stderr.txt");
+  std::string command =
+      std::string("'") + QVPREVIEW_PATH + "' " + arguments + " >/dev/null 2>'" + errFile + "'";
+  int status = std::system(command.c_str());
+  std::ifstream in(errFile);
+  std::stringstream err;
+  err << in.rdbuf();
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err.str()};
+}
+
+// Pixel positions at 240 dpi of printer columns and dot rows on the sheet.
+constexpr double pixelsPerPoint = 240.0 / 72;
+int x(double column) {
+  return static_cast<int>((18 + column * 0.6) * pixelsPerPoint);
+}
+int y(double row) {
+  return static_cast<int>((18 + row) * pixelsPerPoint);
+}
+int chartRowTop(int row) {
+  return fixture::topRuleRow + 2 * row;
+}
+
+class RenderedChartPage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new TempFolder("tool");
+    std::string input = folder_->write("PRINTER.PRN", fixture::chartPageStream());
+    ToolRun run = runTool(*folder_, "'" + input + "' -o '" + folder_->file("chart.png") + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.err, "");
+    ASSERT_FALSE(std::filesystem::exists(folder_->file("chart-2.png")));
+    png_ = new PngProbe(PngProbe::fromFile(folder_->file("chart-1.png")));
+  }
+  static void TearDownTestSuite() {
+    delete png_;
+    delete folder_;
+  }
+
+  static TempFolder* folder_;
+  static PngProbe* png_;
+};
+
+TempFolder* RenderedChartPage::folder_ = nullptr;
+PngProbe* RenderedChartPage::png_ = nullptr;
+
+TEST_F(RenderedChartPage, IsALetterSheetAt240Dpi) {
+  EXPECT_EQ(png_->width(), 2040);
+  EXPECT_EQ(png_->height(), 2640);
+}
+
+TEST_F(RenderedChartPage, TitleAndDateStandOnTheirLine) {
+  int top = y(fixture::titleLineRow);
+  int bottom = y(fixture::titleLineRow + 9);
+  EXPECT_GT(png_->darkShare(x(0), top, x(22 * 12), bottom), 0.08);
+  EXPECT_EQ(png_->darkShare(x(22 * 12) + 2, top, x(65 * 12) - 2, bottom), 0.0);
+  EXPECT_GT(png_->darkShare(x(65 * 12), top, x(79 * 12), bottom), 0.08);
+  EXPECT_EQ(png_->darkShare(0, 0, png_->width(), top - 2), 0.0);
+}
+
+TEST_F(RenderedChartPage, ChartHasSolidRulesAndLandAndOpenSea) {
+  int topRule = fixture::topRuleRow;
+  EXPECT_GT(png_->darkShare(x(2), y(topRule + 6) + 1, x(950), y(topRule + 8) - 1), 0.99);
+  int bottomRule = fixture::bottomRuleRow;
+  EXPECT_GT(png_->darkShare(x(2), y(bottomRule + 6) + 1, x(950), y(bottomRule + 8) - 1), 0.99);
+  // Every row's land reaches at least 16 columns in from the right edge.
+  EXPECT_GT(png_->darkShare(x(937), y(topRule + 8), x(951), y(bottomRule + 6)), 0.99);
+  // Columns 505-590 are sea in every row; rows 60-140 hold no mark.
+  EXPECT_EQ(png_->darkShare(x(505), y(chartRowTop(60)), x(590), y(chartRowTop(140))), 0.0);
+  // The left border runs unbroken from rule to rule.
+  EXPECT_GT(png_->darkShare(x(0) + 1, y(topRule + 6), x(1), y(bottomRule + 8)), 0.99);
+}
+
+TEST_F(RenderedChartPage, MarksAndTheirLabelsPrintBesideTheCoast) {
+  for (int row : {50, 150, 250}) {
+    int markTop = chartRowTop(row) + 5;
+    EXPECT_GT(png_->darkShare(x(500) + 1, y(markTop) + 1, x(503) - 1, y(markTop + 3) - 1), 0.95)
+        << "row " << row;
+    EXPECT_GT(png_->darkShare(x(503), y(chartRowTop(row)), x(563), y(chartRowTop(row) + 9)), 0.02)
+        << "row " << row;
+  }
+}
+
+TEST_F(RenderedChartPage, VesselBlockSitsUnderTheChartAndNothingBelow) {
+  struct Field {
+    int row;
+    int column;
+    int characters;
+  };
+  for (const Field& f :
+       {Field{fixture::vesselLineRow, 0, 17}, Field{fixture::vesselLineRow, 60, 15},
+        Field{fixture::registrationLineRow, 0, 22}, Field{fixture::registrationLineRow, 54, 22}}) {
+    EXPECT_GT(png_->darkShare(x(f.column * 12), y(f.row), x((f.column + f.characters) * 12),
+                              y(f.row + 9)),
+              0.08)
+        << "line at row " << f.row << ", column " << f.column;
+  }
+  EXPECT_EQ(png_->darkShare(x(17 * 12) + 2, y(fixture::vesselLineRow), x(60 * 12) - 2,
+                            y(fixture::vesselLineRow + 9)),
+            0.0);
+  EXPECT_EQ(png_->darkShare(0, y(fixture::registrationLineRow + 9), png_->width(), png_->height()),
+            0.0);
+}
+
+TEST_F(RenderedChartPage, MarginsStayWhite) {
+  EXPECT_EQ(png_->darkShare(0, 0, x(0) - 2, png_->height()), 0.0);
+  EXPECT_EQ(png_->darkShare(x(952) + 2, 0, png_->width(), png_->height()), 0.0);
+}
+
+TEST(QvpreviewTool, FailuresGiveANonZeroStatusAndNameTheFile) {
+  TempFolder folder("failures");
+  std::string missing = folder.file("missing.prn");
+  ToolRun run = runTool(folder, "'" + missing + "' -o '" + folder.file("chart.pdf") + "'");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("qvpreview: " + missing + ": cannot be opened"), std::string::npos)
+      << run.err;
+
+  std::string cut = folder.write("cut.prn", {'A', 0x1b, 0x4c, 0x05});
+  run = runTool(folder, "'" + cut + "' -o '" + folder.file("cut.pdf") + "'");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("qvpreview: " + cut + ": byte offset 1: error: "), std::string::npos)
+      << run.err;
+  EXPECT_TRUE(std::filesystem::exists(folder.file("cut.pdf")));
+
+  run = runTool(folder, "--dpi 0");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("--dpi takes"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace qvchart::preview
