@@ -59,7 +59,7 @@ class PageRenderer {
   std::vector<std::uint8_t> pdf(std::span<const Page> pages) const;
 
   // The page as a PNG image at dotsPerInch (from minDotsPerInch to
-  // maxDotsPerInch), black on white.
+  // maxDotsPerInch), black on white in grey scale.
   std::vector<std::uint8_t> png(const Page& page, int dotsPerInch) const;
 
  private:

@@ -41,6 +41,9 @@ std::string hexByte(std::uint8_t value) {
 class DotRunBuilder {
  public:
   void column(std::int32_t lineRow, std::int32_t x, std::uint8_t pins, std::vector<DotRun>& out) {
+    if (pins == 0) {
+      return;
+    }
     for (int pin = 0; pin < pinsPerColumn; ++pin) {
       if ((pins & (0x80 >> pin)) == 0) {
         continue;

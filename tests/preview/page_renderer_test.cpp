@@ -115,7 +115,7 @@ TEST(Png, DotRunsSitAtTheMarginsInRoundDotsOneSeventySecondAcross) {
 TEST(Png, SubscriptIsTheHalfHeightFormInTheLowerHalfOfTheLine) {
   Page page;
   page.text = {{100, 120, TextForm::full, "8"}, {100, 240, TextForm::subscript, "8"}};
-  constexpr int dpi = 600;
+  constexpr int dpi = 288;
   constexpr double scale = dpi / 72.0;
   PngProbe png(PageRenderer(letterPaper, TextFace::dots).png(page, dpi));
   auto cellBox = [&](int column) {

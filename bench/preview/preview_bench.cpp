@@ -1,0 +1,64 @@
+// A whole chart page through the preview: the stream's interpretation alone,
+// then the interpreted page drawn to a PNG at the default 240 dpi and to a
+// PDF, whose size is reported as the pdfBytes counter.
+#include <benchmark/benchmark.h>
+
+#include "chart_stream.h"
+#include "preview/page_renderer.h"
+#include "preview/printer_stream.h"
+
+namespace {
+
+using namespace qvchart::preview;
+
+void interpretChartPage(benchmark::State& state) {
+  fixture::Bytes stream = fixture::chartPageStream();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(interpretPrinterStream(stream));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
+}
+BENCHMARK(interpretChartPage)->Unit(benchmark::kMicrosecond);
+
+void chartPageToPng(benchmark::State& state) {
+  PrintedStream printed = interpretPrinterStream(fixture::chartPageStream());
+  PageRenderer renderer(letterPaper, static_cast<TextFace>(state.range(0)));
+  std::size_t size = 0;
+  for (auto _ : state) {
+    size = renderer.png(printed.pages.at(0), 240).size();
+  }
+  state.counters["pngBytes"] = static_cast<double>(size);
+}
+BENCHMARK(chartPageToPng)
+    ->ArgName("clean")
+    ->Arg(static_cast<int>(TextFace::dots))
+    ->Arg(static_cast<int>(TextFace::clean))
+    ->Unit(benchmark::kMillisecond);
+
+void chartPageToPdf(benchmark::State& state) {
+  PrintedStream printed = interpretPrinterStream(fixture::chartPageStream());
+  PageRenderer renderer(letterPaper, static_cast<TextFace>(state.range(0)));
+  std::size_t size = 0;
+  for (auto _ : state) {
+    size = renderer.pdf(printed.pages).size();
+  }
+  state.counters["pdfBytes"] = static_cast<double>(size);
+}
+BENCHMARK(chartPageToPdf)
+    ->ArgName("clean")
+    ->Arg(static_cast<int>(TextFace::dots))
+    ->Arg(static_cast<int>(TextFace::clean))
+    ->Unit(benchmark::kMillisecond);
+
+// The whole tool's work for one page, from bytes to PNG.
+void chartStreamToPng(benchmark::State& state) {
+  fixture::Bytes stream = fixture::chartPageStream();
+  PageRenderer renderer(letterPaper, TextFace::dots);
+  for (auto _ : state) {
+    PrintedStream printed = interpretPrinterStream(stream);
+    benchmark::DoNotOptimize(renderer.png(printed.pages.at(0), 240));
+  }
+}
+BENCHMARK(chartStreamToPng)->Unit(benchmark::kMillisecond);
+
+}  // namespace
