@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <set>
 #include <string>
 
@@ -341,6 +342,47 @@ TEST(Limits, PagesAreCappedWithAnError) {
   ASSERT_EQ(printed.diagnostics.size(), 1u);
   EXPECT_EQ(printed.diagnostics[0].severity, Severity::error);
   EXPECT_EQ(printed.diagnostics[0].offset, 2 * maxPages - 1);
+}
+
+TEST(Limits, AnyBytesGiveWellFormedPages) {
+  // Streams biased towards the commands, so that they nest and break off in
+  // every way; the fuzz target goes further.
+  std::mt19937 random(20261223);
+  const std::uint8_t favourites[] = {0x1b, 0x4c, 0x41, 0x53, 0x54, 0x35, 0x0d, 0x0a,
+                                     0x0c, 0x8c, 0x9b, 0x00, 0x03, 0x07, 0xff, 'A'};
+  for (int stream = 0; stream < 300; ++stream) {
+    Bytes bytes(random() % 3000);
+    for (std::uint8_t& byte : bytes) {
+      byte = random() % 2 ? favourites[random() % std::size(favourites)]
+                          : static_cast<std::uint8_t>(random());
+    }
+    PrintedStream printed = interpret(bytes);
+    for (const Diagnostic& d : printed.diagnostics) {
+      EXPECT_LT(d.offset, bytes.size()) << "stream " << stream;
+    }
+    for (const Page& page : printed.pages) {
+      for (std::size_t i = 0; i < page.dots.size(); ++i) {
+        const DotRun& run = page.dots[i];
+        EXPECT_GE(run.row, 0) << "stream " << stream;
+        EXPECT_LT(run.row, FormSetup{}.formLengthRows + 8) << "stream " << stream;
+        EXPECT_GE(run.column, 0) << "stream " << stream;
+        EXPECT_GE(run.length, 1) << "stream " << stream;
+        EXPECT_LE(run.column + run.length, lineWidthColumns) << "stream " << stream;
+        if (i > 0 && page.dots[i - 1].row == run.row) {
+          EXPECT_GT(run.column, page.dots[i - 1].column + page.dots[i - 1].length)
+              << "stream " << stream;
+        }
+      }
+      for (const TextRun& run : page.text) {
+        EXPECT_LE(run.column + columnsPerCharacter * static_cast<std::int32_t>(run.text.size()),
+                  lineWidthColumns)
+            << "stream " << stream;
+        for (char c : run.text) {
+          EXPECT_TRUE(c >= 0x20 && c <= 0x7e) << "stream " << stream;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
