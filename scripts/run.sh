@@ -23,9 +23,9 @@ status=0
 
 if [ -s "$session/PRINTER.PRN" ]; then
   mkdir -p "$session/preview"
-  "$build/preview/qvpreview" "$session/PRINTER.PRN" -o "$session/preview/chart.pdf"
-  "$build/preview/qvpreview" "$session/PRINTER.PRN" -o "$session/preview/chart.png"
   echo "Printer output: $session/PRINTER.PRN"
-  echo "Print preview:  $session/preview/chart.pdf and chart-N.png, a page each"
+  echo "Print preview, a PNG a page and one PDF:"
+  "$build/preview/qvpreview" "$session/PRINTER.PRN" \
+    -o "$session/preview/chart.pdf" -o "$session/preview/chart.png" || true
 fi
 exit "$status"
