@@ -271,13 +271,24 @@ bool NcursesTerminal::takeInput(milliseconds timeout) {
         interruptRequested = 1;
         throw Interrupted{};
       case DecodedKey::Kind::resize:
-        draw();
+        repaintAfterResize();
         break;
       case DecodedKey::Kind::none:
         break;
     }
   }
   return true;
+}
+
+void NcursesTerminal::repaintAfterResize() {
+  // A resized terminal rewraps its lines or brings back scrolled-off ones,
+  // moving the cursor with them, each terminal in its own way, so neither the
+  // last picture nor the cursor position can be trusted. Leaving and resuming
+  // curses makes the next update address the cursor absolutely and repaint
+  // every cell.
+  endwin();
+  clearok(curscr, TRUE);
+  draw();
 }
 
 void NcursesTerminal::throwIfInterrupted() const {

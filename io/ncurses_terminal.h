@@ -52,6 +52,7 @@ class NcursesTerminal : public Terminal {
 
  private:
   void draw();
+  void repaintAfterResize();
   void drawScreen();
   void fillBorder();
   // Reads what the terminal has sent within `timeout` (0: only what is

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -132,6 +134,74 @@ bool pollUntil(milliseconds timeout, Condition condition) {
   }
 }
 
+// Follows the colour escapes (SGR) of capture-pane -e through a pane's rows;
+// the colours in force carry over from one row to the next, as tmux writes
+// them only where they change.
+class ColourTracker {
+ public:
+  std::string cellColours(const std::string& row, bool foreground) {
+    std::string cells;
+    for (std::size_t at = 0; at < row.size();) {
+      if (row.compare(at, 2, "\x1b[") == 0) {
+        const std::size_t end = row.find('m', at);
+        if (end == std::string::npos) {
+          break;
+        }
+        apply(row.substr(at + 2, end - at - 2));
+        at = end + 1;
+        continue;
+      }
+      cells.push_back(foreground ? foreground_ : background_);
+      ++at;
+    }
+    return cells;
+  }
+
+ private:
+  static char digit(int colour) { return "0123456789abcdef"[colour]; }
+
+  void apply(const std::string& parameters) {
+    std::vector<int> codes;
+    std::istringstream stream(parameters);
+    for (std::string code; std::getline(stream, code, ';');) {
+      codes.push_back(code.empty() ? 0 : std::atoi(code.c_str()));
+    }
+    if (codes.empty()) {
+      codes.push_back(0);
+    }
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      const int code = codes[i];
+      if (code == 0) {
+        foreground_ = background_ = '.';
+      } else if (code >= 30 && code <= 37) {
+        foreground_ = digit(code - 30);
+      } else if (code >= 90 && code <= 97) {
+        foreground_ = digit(code - 90 + 8);
+      } else if (code == 39) {
+        foreground_ = '.';
+      } else if (code >= 40 && code <= 47) {
+        background_ = digit(code - 40);
+      } else if (code >= 100 && code <= 107) {
+        background_ = digit(code - 100 + 8);
+      } else if (code == 49) {
+        background_ = '.';
+      } else if (code == 38 || code == 48) {
+        char& layer = code == 38 ? foreground_ : background_;
+        if (i + 2 < codes.size() && codes[i + 1] == 5) {
+          layer = codes[i + 2] < 16 ? digit(codes[i + 2]) : '?';
+          i += 2;
+        } else {
+          layer = '?';  // a direct colour: the rest of the escape is its value
+          break;
+        }
+      }
+    }
+  }
+
+  char foreground_ = '.';
+  char background_ = '.';
+};
+
 }  // namespace
 
 bool TmuxSession::available() {
@@ -147,11 +217,19 @@ TmuxSession::TmuxSession(const TmuxOptions& options)
                                         "-x",          std::to_string(options.columns),
                                         "-y",          std::to_string(options.rows),
                                         "-c",          options.folder.string()};
+  // Exported by the pane's shell rather than given to tmux, which would put
+  // its own client's PATH over a PATH given to it.
+  std::string command;
   for (const auto& [name, value] : options.environment) {
-    arguments.push_back("-e");
-    arguments.push_back(name + "=" + value);
+    command += "export " + name + "=" + shellQuoted(value) + "; ";
   }
-  arguments.push_back(options.command);
+  command += options.command;
+  // The status is kept by the shell around the command: tmux 3.3 can mark
+  // the pane dead on the terminal's hang-up and then never learn the status.
+  const std::string status = (home_ / "status").string();
+  arguments.push_back("sh -c " + shellQuoted(command) + "; code=$?; printf '%s' \"$code\" > " +
+                      shellQuoted(status + ".new") + "; mv " + shellQuoted(status + ".new") + " " +
+                      shellQuoted(status));
   tmux(std::move(arguments));
 }
 
@@ -172,7 +250,7 @@ void TmuxSession::resize(int columns, int rows) {
         std::to_string(rows)});
 }
 
-std::vector<std::string> TmuxSession::capturePane() const {
+TmuxSession::Rows TmuxSession::capturePane() const {
   const int width = toInt(display("#{pane_width}"), "the pane width");
   const int height = toInt(display("#{pane_height}"), "the pane height");
   std::vector<std::string> rows = tmux({"capture-pane", "-p", "-t", sessionName});
@@ -185,50 +263,96 @@ std::vector<std::string> TmuxSession::capturePane() const {
   return rows;
 }
 
-std::vector<std::string> TmuxSession::capturePaneWithColours() const {
-  return tmux({"capture-pane", "-p", "-e", "-t", sessionName});
+template <typename Condition>
+std::optional<TmuxSession::Rows> TmuxSession::pollFor(milliseconds timeout,
+                                                      Condition condition) const {
+  std::optional<Rows> found;
+  pollUntil(timeout, [&] {
+    Rows rows = capturePane();
+    if (condition(rows)) {
+      found = std::move(rows);
+    }
+    return found.has_value();
+  });
+  return found;
 }
 
-bool TmuxSession::waitForText(std::string_view text, milliseconds timeout) const {
-  return pollUntil(timeout, [&] {
-    for (const std::string& row : capturePane()) {
-      if (row.find(text) != std::string::npos) {
-        return true;
-      }
+TmuxSession::Rows TmuxSession::captureColours(Layer layer) const {
+  const auto width = static_cast<std::size_t>(toInt(display("#{pane_width}"), "the pane width"));
+  const auto height = static_cast<std::size_t>(toInt(display("#{pane_height}"), "the pane height"));
+  const Rows rows = tmux({"capture-pane", "-p", "-e", "-N", "-t", sessionName});
+  Rows colours;
+  ColourTracker tracker;
+  for (const std::string& row : rows) {
+    colours.push_back(tracker.cellColours(row, layer == Layer::foreground));
+  }
+  // Cells never written to have the default colours and are not captured.
+  colours.resize(height);
+  for (std::string& row : colours) {
+    if (row.size() < width) {
+      row.resize(width, '.');
     }
-    return false;
+  }
+  return colours;
+}
+
+std::optional<TmuxSession::Rows> TmuxSession::waitForText(std::string_view text,
+                                                          milliseconds timeout) const {
+  return pollFor(timeout, [&](const Rows& rows) {
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](const std::string& row) { return row.find(text) != std::string::npos; });
   });
 }
 
-bool TmuxSession::waitForTextAt(int row, int column, std::string_view text,
-                                milliseconds timeout) const {
-  return pollUntil(timeout, [&] {
-    const std::vector<std::string> rows = capturePane();
-    if (row < 1 || static_cast<std::size_t>(row) > rows.size()) {
+std::pair<bool, TmuxSession::Rows> TmuxSession::waitForScreen(const Rows& expected,
+                                                              milliseconds timeout) const {
+  Rows last;
+  const bool shown = pollUntil(timeout, [&] {
+    last = capturePane();
+    if (last.size() < expected.size()) {
+      return false;
+    }
+    for (std::size_t r = 0; r < expected.size(); ++r) {
+      if (last[r].compare(0, expected[r].size(), expected[r]) != 0) {
+        return false;
+      }
+    }
+    return true;
+  });
+  return {shown, last};
+}
+
+std::optional<TmuxSession::Rows> TmuxSession::waitForTextAt(int row, int column,
+                                                            std::string_view text,
+                                                            milliseconds timeout) const {
+  return pollFor(timeout, [&](const Rows& rows) {
+    if (row < 1 || static_cast<std::size_t>(row) > rows.size() || column < 1) {
       return false;
     }
     const std::string& line = rows[static_cast<std::size_t>(row - 1)];
-    return line.compare(static_cast<std::size_t>(column - 1), text.size(), text) == 0;
+    return line.size() >= static_cast<std::size_t>(column - 1) + text.size() &&
+           line.compare(static_cast<std::size_t>(column - 1), text.size(), text) == 0;
   });
 }
 
 std::optional<int> TmuxSession::waitForExit(milliseconds timeout) const {
-  std::string state;
-  const bool ended = pollUntil(timeout, [&] {
-    state = display("#{pane_dead} #{pane_dead_status}");
-    return state.rfind("1 ", 0) == 0;
+  std::optional<std::string> status;
+  pollUntil(timeout, [&] {
+    status = readFile(home_ / "status");
+    return status.has_value();
   });
-  if (!ended || state.size() <= 2) {
+  if (!status) {
     return std::nullopt;
   }
-  return toInt(state.substr(2), "the exit status");
+  return toInt(*status, "the exit status");
 }
 
-int TmuxSession::panePid() const {
-  return toInt(display("#{pane_pid}"), "the pane's process");
+std::string TmuxSession::paneState() const {
+  return display("dead=#{pane_dead} pid=#{pane_pid} command=#{pane_current_command}") +
+         " status=" + readFile(home_ / "status").value_or("none");
 }
 
-std::string TmuxSession::joined(const std::vector<std::string>& rows) {
+std::string TmuxSession::joined(const Rows& rows) {
   std::string text;
   for (const std::string& row : rows) {
     text += row;

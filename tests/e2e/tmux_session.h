@@ -20,9 +20,9 @@ struct TmuxOptions {
 };
 
 // A detached tmux session on a server of its own (own socket, no user
-// configuration, no status line), whose single pane runs one command and
-// stays readable after the command has ended. The server is killed on
-// destruction.
+// configuration, no status line), whose single pane runs one command through
+// /bin/sh and stays readable after the command has ended. The server is
+// killed on destruction.
 class TmuxSession {
  public:
   // Whether tmux can be run at all; tests skip when it cannot.
@@ -37,28 +37,42 @@ class TmuxSession {
   void sendKeys(const std::vector<std::string>& keys);
   void resize(int columns, int rows);
 
+  using Rows = std::vector<std::string>;
+  enum class Layer { foreground, background };
+
   // The pane's rows as text, each padded with blanks to the pane's width.
-  std::vector<std::string> capturePane() const;
-  // The same with the colours as terminal escape sequences.
-  std::vector<std::string> capturePaneWithColours() const;
-  // Polls the pane until some row holds `text`; false on timeout.
-  bool waitForText(std::string_view text,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  Rows capturePane() const;
+  // The colour of every cell of the pane, one character a cell: the hex
+  // digit of the terminal's colour number 0..15 (0 black, 1 red, 2 green,
+  // 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white, 8..15 their bright forms),
+  // '.' for the terminal's default colour, '?' for any other colour.
+  Rows captureColours(Layer layer) const;
+  // Polls the pane until some row holds `text`; the capture that did, or
+  // nothing on timeout.
+  std::optional<Rows> waitForText(
+      std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  // Polls until the pane's top-left corner shows `expected` (rows of equal
+  // width); the capture that did, or the last one on timeout.
+  std::pair<bool, Rows> waitForScreen(
+      const Rows& expected, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
   // Polls until row `row` (1-based) reads `text` from column `column`.
-  bool waitForTextAt(int row, int column, std::string_view text,
-                     std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  std::optional<Rows> waitForTextAt(
+      int row, int column, std::string_view text,
+      std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
   // The command's exit status once it has ended; nothing on timeout or when
   // a signal ended it.
   std::optional<int> waitForExit(
       std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
-  // The process id of the pane's command (the shell, unless it exec'd).
-  int panePid() const;
+  // What tmux knows of the pane's command, for failure messages.
+  std::string paneState() const;
 
   // All rows joined with line feeds, for failure messages.
-  static std::string joined(const std::vector<std::string>& rows);
+  static std::string joined(const Rows& rows);
 
  private:
-  std::vector<std::string> tmux(std::vector<std::string> arguments) const;
+  template <typename Condition>
+  std::optional<Rows> pollFor(std::chrono::milliseconds timeout, Condition condition) const;
+  Rows tmux(std::vector<std::string> arguments) const;
   std::string display(const std::string& format) const;
 
   std::filesystem::path home_;

@@ -37,17 +37,34 @@ TEST_F(TmuxSessionTest, ReadsThePaneAsFullRowsOfTheSessionSize) {
   EXPECT_FALSE(session.waitForTextAt(2, 3, "WORLD", std::chrono::milliseconds(200)));
 }
 
+TEST_F(TmuxSessionTest, ReadsTheColoursOfEveryCell) {
+  // Red on green "AB", bright white on blue "C", then the default colours;
+  // the second row starts in the colours the first ended with.
+  TmuxSession session(optionsFor(
+      "printf '\\033[31;42mAB\\033[97;44mC\\033[0mD\\033[36m\\n\\033[38;5;200;48;5;3mE'; "
+      "exit 0"));
+  ASSERT_TRUE(session.waitForText("E"));
+  const TmuxSession::Rows foregrounds = session.captureColours(TmuxSession::Layer::foreground);
+  const TmuxSession::Rows backgrounds = session.captureColours(TmuxSession::Layer::background);
+  ASSERT_EQ(foregrounds.size(), 25u);
+  EXPECT_EQ(foregrounds[0], "11f." + std::string(76, '.'));
+  EXPECT_EQ(backgrounds[0], "224." + std::string(76, '.'));
+  EXPECT_EQ(foregrounds[1].substr(0, 1), "?");
+  EXPECT_EQ(backgrounds[1].substr(0, 1), "3");
+  EXPECT_EQ(foregrounds[1].size(), 80u);
+}
+
 TEST_F(TmuxSessionTest, GivesTheCommandsExitStatus) {
   TmuxSession session(optionsFor("exit 7"));
   EXPECT_EQ(session.waitForExit(), 7);
 }
 
 TEST_F(TmuxSessionTest, RunsInTheFolderWithTheEnvironmentGiven) {
-  TmuxOptions options = optionsFor("printf '%s|%s|' \"$QV_PROBE\" \"$(pwd -P)\"");
-  options.environment = {{"QV_PROBE", "it's set"}};
+  TmuxOptions options = optionsFor("printf '%s|%s|%s|' \"$QV_PROBE\" \"$(pwd -P)\" \"$PATH\"");
+  options.environment = {{"QV_PROBE", "it's set"}, {"PATH", "/probe/bin:/usr/bin:/bin"}};
   TmuxSession session(options);
   const std::string folder = std::filesystem::canonical(folder_.path()).string();
-  EXPECT_TRUE(session.waitForText("it's set|" + folder + "|"))
+  EXPECT_TRUE(session.waitForText("it's set|" + folder + "|/probe/bin:/usr/bin:/bin|"))
       << TmuxSession::joined(session.capturePane());
 }
 
@@ -72,10 +89,14 @@ TEST_F(TmuxSessionTest, TheCommandSeesTheSizeAndItsChanges) {
   EXPECT_EQ(rows[0].size(), 70u);
 }
 
-TEST_F(TmuxSessionTest, AnEndBySignalHasNoExitStatus) {
-  TmuxSession session(optionsFor("exec sleep 30"));
-  ASSERT_EQ(::kill(session.panePid(), SIGTERM), 0);
-  EXPECT_EQ(session.waitForExit(), std::nullopt);
+TEST_F(TmuxSessionTest, AnEndBySignalGivesTheShellsStatus) {
+  TmuxSession session(optionsFor("kill -TERM $$"));
+  EXPECT_EQ(session.waitForExit(), 128 + SIGTERM);
+}
+
+TEST_F(TmuxSessionTest, AStillRunningCommandHasNoStatusYet) {
+  TmuxSession session(optionsFor("sleep 30"));
+  EXPECT_EQ(session.waitForExit(std::chrono::milliseconds(300)), std::nullopt);
 }
 
 TEST(ShellQuoted, KeepsEveryCharacterLiteral) {
