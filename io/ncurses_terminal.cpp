@@ -153,7 +153,7 @@ void drawNotice() {
 NcursesTerminal::NcursesTerminal() {
   tty_ = std::fopen("/dev/tty", "r+");
   if (tty_ == nullptr) {
-    throw FatalError("terminal /dev/tty", std::strerror(errno));
+    throw FatalError("cannot open the terminal /dev/tty", std::strerror(errno));
   }
   // Before newterm, so that curses leaves SIGINT to this class.
   catchInterrupt();
@@ -162,8 +162,11 @@ NcursesTerminal::NcursesTerminal() {
     releaseInterrupt();
     std::fclose(tty_);
     const char* type = std::getenv("TERM");
-    throw FatalError("terminal", std::string("cannot drive a terminal of type \"") +
-                                     (type != nullptr ? type : "") + "\"");
+    throw FatalError(
+        "cannot use the terminal",
+        type == nullptr || *type == '\0'
+            ? std::string("TERM is not set")
+            : "no full-screen support for terminal type \"" + std::string(type) + "\"");
   }
   active_ = true;
   stayOnMainScreen(tty_);

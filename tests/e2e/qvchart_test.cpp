@@ -273,6 +273,16 @@ TEST_F(QvchartTest, CtrlCEndsWithStatus130AndTheTerminalRestored) {
   EXPECT_EQ(handedOverTo(), "");
 }
 
+TEST_F(QvchartTest, CtrlCDuringANoticeEndsWithStatus130) {
+  startRecordingModes();
+  ASSERT_TRUE(session_->waitForTextAt(22, 25, menuPrompt));
+  session_->sendKeys({"Up"});
+  ASSERT_TRUE(session_->waitForTextAt(12, 17, invalidNotice));
+  session_->sendKeys({"C-c"});
+  EXPECT_EQ(session_->waitForExit(), 130) << describe();
+  EXPECT_EQ(readFile(folder_ / "modes-after"), readFile(folder_ / "modes-before"));
+}
+
 TEST_F(QvchartTest, SigintEndsWithStatus130AndTheTerminalRestored) {
   startRecordingModes();
   ASSERT_TRUE(session_->waitForTextAt(22, 25, menuPrompt));
@@ -293,6 +303,55 @@ TEST_F(QvchartTest, AMissingDefaultsFileIsReportedOnStandardErrorWithStatus1) {
   EXPECT_EQ(readFile(folder_ / "modes-after"), readFile(folder_ / "modes-before"));
   EXPECT_EQ(handedOverTo(), "");
 }
+
+// Terminals of 8 colours, where bright colours are bold, and of none.
+class TerminalTypeTest : public QvchartTest, public testing::WithParamInterface<std::string> {};
+
+TEST_P(TerminalTypeTest, DrawsTheMenuCellForCell) {
+  start("TERM=" + GetParam() + " exec QVCHART");
+  expectScreen(menuScreen());
+  session_->sendKeys({"Escape"});
+  EXPECT_EQ(session_->waitForExit(), 0) << describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalTypeTest, testing::Values("screen", "vt100"),
+                         [](const testing::TestParamInfo<std::string>& param) {
+                           return param.param;
+                         });
+
+struct TerminalFailureCase {
+  std::string name;
+  std::string command;
+  std::string report;
+};
+
+void PrintTo(const TerminalFailureCase& failure, std::ostream* out) {
+  *out << failure.name;
+}
+
+class TerminalFailureTest : public QvchartTest,
+                            public testing::WithParamInterface<TerminalFailureCase> {};
+
+TEST_P(TerminalFailureTest, IsReportedOnStandardErrorWithStatus1) {
+  start(GetParam().command);
+  EXPECT_EQ(session_->waitForExit(), 1) << describe();
+  EXPECT_EQ(readFile(folder_ / "errors"), GetParam().report);
+  EXPECT_EQ(handedOverTo(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, TerminalFailureTest,
+    testing::Values(
+        TerminalFailureCase{
+            "UnknownType", "TERM=no-such-terminal exec QVCHART 2> errors",
+            "qvchart: cannot use the terminal: no full-screen support for terminal type "
+            "\"no-such-terminal\"\n"},
+        TerminalFailureCase{"NoType", "unset TERM; exec QVCHART 2> errors",
+                            "qvchart: cannot use the terminal: TERM is not set\n"},
+        TerminalFailureCase{"NoControllingTerminal", "exec setsid -w QVCHART 2> errors",
+                            "qvchart: cannot open the terminal /dev/tty: No such device or "
+                            "address\n"}),
+    [](const testing::TestParamInfo<TerminalFailureCase>& param) { return param.param.name; });
 
 }  // namespace
 }  // namespace qvchart::e2e
