@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in build-fuzz and runs each for a
+# bounded time on a scratch copy of its seed corpus (the committed corpus in
+# tests/fuzz/corpus never grows). A crash, a sanitizer finding, a broken
+# invariant, a timeout or running out of memory fails the run; the input
+# that did it is printed as a hex dump.
+#
+#   QVCHART_FUZZ_SECONDS   seconds for each target (20)
+#   QVCHART_FUZZ_TARGETS   targets to run, blank-separated (all of them)
+#   QVCHART_FUZZ_JOBS      build jobs (nproc)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-fuzz"
+seconds=${QVCHART_FUZZ_SECONDS:-20}
+jobs=${QVCHART_FUZZ_JOBS:-$(nproc)}
+all_targets=(defaults_fuzz placement_fuzz number_line_fuzz)
+read -r -a targets <<<"${QVCHART_FUZZ_TARGETS:-${all_targets[*]}}"
+
+# Longest input for each target: enough records to stack marks deep.
+declare -A max_len=([placement_fuzz]=16384)
+
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DQVCHART_FUZZ=ON -DQVCHART_BENCH=OFF \
+  -DQVCHART_WERROR=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$jobs" --target "${targets[@]}" >"$build/fuzz-build.log" 2>&1 || {
+  cat "$build/fuzz-build.log"
+  exit 1
+}
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+show_crash() {
+  local target=$1 log=$2
+  local found=0
+  for input in "$scratch/$target/artifacts"/*; do
+    [ -e "$input" ] || continue
+    found=1
+    echo "fuzz: $target: input that failed ($(basename "$input"), $(stat -c %s "$input") bytes):"
+    od -A x -t x1z -v "$input" | head -n 256
+  done
+  [ $found -eq 1 ] || echo "fuzz: $target: libFuzzer kept no input; its log ends:"
+  tail -n 60 "$log"
+}
+
+failed=()
+for target in "${targets[@]}"; do
+  work="$scratch/$target"
+  mkdir -p "$work/corpus" "$work/artifacts"
+  cp -r "$root/tests/fuzz/corpus/$target/." "$work/corpus/"
+  log="$work/log"
+  options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+    -artifact_prefix="$work/artifacts/")
+  if [ -n "${max_len[$target]:-}" ]; then
+    options+=(-max_len="${max_len[$target]}")
+  fi
+  if ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    "$build/tests/fuzz/$target" "${options[@]}" "$work/corpus" >"$log" 2>&1; then
+    runs=$(grep -o 'Done [0-9]* runs' "$log" | tail -n 1)
+    echo "fuzz: $target: ${runs:-no run count} in ${seconds} s, no fault"
+  else
+    echo "fuzz: $target: FAILED"
+    show_crash "$target" "$log"
+    failed+=("$target")
+  fi
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz: failed: ${failed[*]}"
+  exit 1
+fi
