@@ -14,7 +14,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
 seconds=${QVCHART_FUZZ_SECONDS:-20}
 jobs=${QVCHART_FUZZ_JOBS:-$(nproc)}
-all_targets=(defaults_fuzz placement_fuzz number_line_fuzz)
+all_targets=(defaults_fuzz placement_fuzz number_line_fuzz printer_stream_fuzz waypoint_import_fuzz)
 read -r -a targets <<<"${QVCHART_FUZZ_TARGETS:-${all_targets[*]}}"
 
 # Longest input for each target: enough records to stack marks deep.

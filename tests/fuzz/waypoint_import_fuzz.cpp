@@ -1,0 +1,151 @@
+// The GPX and CSV importers of qvwaypoints, run as the tool runs them, on
+// any source text. The first byte chooses the format (bit 0: GPX or CSV) and
+// the datum (bit 1: WGS 84 or WGS 72); the rest is the source file. Each
+// input is imported twice in a scratch folder: into a new waypoint file, and
+// with --append into an existing file of two known records.
+//
+// Invariants:
+//   - an import succeeds or throws io::FatalError, nothing else;
+//   - the new file is there only after a success, and holds whole 128-byte
+//     records;
+//   - the existing file is, byte for byte, either as it was (after a
+//     failure) or its old records followed by exactly the new file's bytes;
+//   - both imports succeed or fail together, and leave no temporary file.
+#include <unistd.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/waypoint_file.h"
+#include "invariant.h"
+#include "io/fatal_error.h"
+#include "waypoints/commands.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qvchart::fuzz::broken;
+using qvchart::fuzz::require;
+
+// A folder of its own for the whole fuzzing run, on tmpfs where there is one
+// (every import syncs its file to disk).
+const fs::path& scratchFolder() {
+  static const fs::path folder = [] {
+    const fs::path base =
+        access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string pattern = (base / "qvwaypoints-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      broken("cannot make a scratch folder");
+    }
+    const fs::path made(pattern);
+    std::atexit([] { fs::remove_all(scratchFolder()); });
+    return made;
+  }();
+  return folder;
+}
+
+void writeFile(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  require(static_cast<bool>(out), "cannot write a scratch file");
+}
+
+std::optional<std::string> readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return std::nullopt;
+  }
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Two records that no import writes: blanks and zeros with a code of their own.
+std::string oldFileBytes() {
+  std::string bytes;
+  for (const char* code : {"OLD 1", "OLD 2"}) {
+    qvchart::data::WaypointRecord record;
+    record.latitude = 27.3;
+    record.longitude = 82.5;
+    record.code = code;
+    record.spotType = 1;
+    const qvchart::data::RecordBytes encoded = qvchart::data::encodeWaypoint(record);
+    bytes.append(reinterpret_cast<const char*>(encoded.data()), encoded.size());
+  }
+  return bytes;
+}
+
+// True for a success; a failure must be the tool's own report.
+bool runImport(std::vector<std::string> args) {
+  std::vector<std::string_view> views(args.begin(), args.end());
+  std::ostringstream out;
+  std::ostringstream err;
+  try {
+    const int status = qvchart::waypoints::runCommand(views, out, err);
+    require(status == qvchart::waypoints::exitSuccess, "an import gave a usage error");
+    return true;
+  } catch (const qvchart::io::FatalError&) {
+    return false;
+  }
+}
+
+void requireOnlyFiles(const fs::path& folder, std::initializer_list<const char*> names) {
+  std::size_t count = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    ++count;
+    bool known = false;
+    for (const char* name : names) {
+      known = known || entry.path().filename() == name;
+    }
+    require(known, "an import left a file behind");
+  }
+  require(count <= names.size(), "an import left a file behind");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) {
+    return 0;
+  }
+  const fs::path& folder = scratchFolder();
+  const std::string format = (data[0] & 1) == 0 ? "gpx" : "csv";
+  const std::string datum = (data[0] & 2) == 0 ? "wgs84" : "wgs72";
+  const fs::path source = folder / "source";
+  const fs::path fresh = folder / "FRESH.DAT";
+  const fs::path existing = folder / "LOCATION.DAT";
+  static const std::string oldBytes = oldFileBytes();
+
+  fs::remove(fresh);
+  writeFile(source, std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+  writeFile(existing, oldBytes);
+
+  const bool freshWritten =
+      runImport({"import", "--format", format, "--datum", datum, source.string(), fresh.string()});
+  const std::optional<std::string> freshBytes = readFile(fresh);
+  require(freshWritten == freshBytes.has_value(),
+          "a new file exists after a failure, or not after a success");
+  if (freshBytes) {
+    require(freshBytes->size() % qvchart::data::waypointRecordSize == 0,
+            "a new file holds part of a record");
+  }
+
+  const bool appended = runImport({"import", "--append", "--format", format, "--datum", datum,
+                                   source.string(), existing.string()});
+  const std::optional<std::string> existingBytes = readFile(existing);
+  require(existingBytes.has_value(), "an append removed the existing file");
+  require(appended == freshWritten, "appending and a new file disagree on the same source");
+  const std::string expected = appended ? oldBytes + *freshBytes : oldBytes;
+  require(*existingBytes == expected, "an append left the existing file neither old nor whole");
+
+  requireOnlyFiles(folder, {"source", "FRESH.DAT", "LOCATION.DAT"});
+  return 0;
+}
