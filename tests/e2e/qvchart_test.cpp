@@ -20,6 +20,8 @@ using Rows = TmuxSession::Rows;
 using Layer = TmuxSession::Layer;
 
 constexpr const char* qvchartBinary = QVCHART_BINARY;
+// For the sanitizer build: leaks of the libraries that the program cannot help.
+constexpr const char* leakSuppressions = LEAK_SUPPRESSIONS;
 constexpr const char* defaultsLine = "MY BOAT,CAPT NEMO,WXY1234,FL1234AB,X,DAT,Y,7980W,7980Y\r\n";
 constexpr const char* tooSmallNotice = "QVCHART NEEDS A TERMINAL OF AT LEAST 80 x 25";
 constexpr const char* invalidNotice = "*****  INVALID SELECTION.... Please re-enter  ******";
@@ -100,7 +102,8 @@ class QvchartTest : public testing::Test {
     const char* path = std::getenv("PATH");
     options.environment = {
         {"QVCHART_PRINTER", (folder_ / "printer.out").string()},
-        {"PATH", (folder_ / "stubs").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")}};
+        {"PATH", (folder_ / "stubs").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")},
+        {"LSAN_OPTIONS", std::string("print_suppressions=0:suppressions=") + leakSuppressions}};
     options.command = line;
     session_ = std::make_unique<TmuxSession>(options);
   }
