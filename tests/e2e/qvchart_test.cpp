@@ -231,13 +231,24 @@ INSTANTIATE_TEST_SUITE_P(MenuKeys, InvalidKeyTest,
                            return param.param;
                          });
 
-TEST_F(QvchartTest, KeysPressedDuringTheNoticeArePutToTheNextMenu) {
+TEST_F(QvchartTest, AKeyPressedDuringTheNoticeGoesToTheNextMenu) {
   start();
   ASSERT_TRUE(session_->waitForTextAt(22, 25, menuPrompt));
-  session_->sendKeys({"Down", "3"});
+  session_->sendKeys({"Down"});
+  ASSERT_TRUE(session_->waitForTextAt(12, 17, invalidNotice));
+  session_->sendKeys({"3"});  // while the notice pauses
   EXPECT_EQ(session_->waitForExit(), 0) << describe();
   EXPECT_EQ(handedOverTo(), "QVW\n");
   EXPECT_EQ(readFile(folder_ / "printer.out"), "\r\n\r\n");
+}
+
+TEST_F(QvchartTest, KeysPressedTogetherAreTakenOneByOne) {
+  start();
+  ASSERT_TRUE(session_->waitForTextAt(22, 25, menuPrompt));
+  session_->sendKeys({"Down", "F1", "4"});
+  EXPECT_EQ(session_->waitForExit(), 0) << describe();
+  EXPECT_EQ(handedOverTo(), "QVA\n");
+  EXPECT_EQ(readFile(folder_ / "printer.out"), "\r\n\r\n\r\n");
 }
 
 TEST_F(QvchartTest, ATooSmallTerminalShowsTheNoticeUntilItIsResized) {
