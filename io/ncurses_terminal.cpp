@@ -232,6 +232,7 @@ std::optional<KeyPress> NcursesTerminal::pollKey() {
 }
 
 KeyPress NcursesTerminal::waitKey(const Screen& screen) {
+  throwIfRestored();
   present(screen);
   while (keys_.empty() || !fitsScreen()) {
     takeInput(inputSlice);
@@ -244,10 +245,13 @@ KeyPress NcursesTerminal::waitKey(const Screen& screen) {
 
 void NcursesTerminal::beep() {
   throwIfInterrupted();
-  ::beep();
+  if (active_) {
+    ::beep();
+  }
 }
 
 void NcursesTerminal::pause(milliseconds duration, const Screen& screen) {
+  throwIfRestored();
   present(screen);
   const Clock::time_point end = Clock::now() + duration;
   for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
@@ -257,12 +261,12 @@ void NcursesTerminal::pause(milliseconds duration, const Screen& screen) {
   }
 }
 
-bool NcursesTerminal::takeInput(milliseconds timeout) {
+void NcursesTerminal::takeInput(milliseconds timeout) {
+  if (!active_) {
+    return;
+  }
   wtimeout(stdscr, timeoutMs(timeout));
   int code = wgetch(stdscr);
-  if (code == ERR) {
-    return false;
-  }
   wtimeout(stdscr, 0);
   for (; code != ERR; code = wgetch(stdscr)) {
     const DecodedKey decoded = decodeKey(code);
@@ -280,7 +284,6 @@ bool NcursesTerminal::takeInput(milliseconds timeout) {
         break;
     }
   }
-  return true;
 }
 
 void NcursesTerminal::repaintAfterResize() {
@@ -294,6 +297,12 @@ void NcursesTerminal::repaintAfterResize() {
   draw();
 }
 
+void NcursesTerminal::throwIfRestored() const {
+  if (!active_) {
+    throw FatalError("terminal", "used after it was given back");
+  }
+}
+
 void NcursesTerminal::throwIfInterrupted() const {
   if (interruptRequested != 0) {
     throw Interrupted{};
@@ -301,6 +310,9 @@ void NcursesTerminal::throwIfInterrupted() const {
 }
 
 void NcursesTerminal::draw() {
+  if (!active_) {
+    return;
+  }
   if (fitsScreen()) {
     drawScreen();
     fillBorder();

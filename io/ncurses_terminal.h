@@ -46,8 +46,9 @@ class NcursesTerminal : public Terminal {
 
   // Gives the terminal back as it was (modes, SIGINT handling),
   // leaving the last screen shown with the cursor on the bottom row.
-  // Safe to call more than once; the destructor calls it. Nothing may be
-  // drawn afterwards.
+  // Safe to call more than once; the destructor calls it. Afterwards
+  // nothing is drawn, polls return only keys read before, and a key wait or
+  // a pause throws FatalError.
   void restore();
 
  private:
@@ -55,10 +56,11 @@ class NcursesTerminal : public Terminal {
   void repaintAfterResize();
   void drawScreen();
   void fillBorder();
-  // Reads what the terminal has sent within `timeout` (0: only what is
-  // there) into the queue; false when nothing came.
-  bool takeInput(std::chrono::milliseconds timeout);
+  // Reads what the terminal sends within `timeout` (0: only what is there)
+  // into the queue.
+  void takeInput(std::chrono::milliseconds timeout);
   void throwIfInterrupted() const;
+  void throwIfRestored() const;
   bool fitsScreen() const;
 
   std::FILE* tty_ = nullptr;
