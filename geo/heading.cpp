@@ -20,8 +20,10 @@ std::optional<HeadingDistance> measure(double theta1, double lambda1, double the
   const double d = equatorialRadiusNm * geodesic.s;
   const double distanceNm = std::floor(hundredths * d + 0.5) / hundredths;
   // A NaN or infinite field, or a point near the antipode, ends up here as a
-  // non-finite value; it must never reach the integer heading.
-  if (!std::isfinite(h) || !std::isfinite(distanceNm)) {
+  // non-finite value; it must never reach the integer heading. Near the
+  // antipode the formula can also give a finite length that no geodesic has:
+  // none is negative or longer than half the equator (pi radii).
+  if (!std::isfinite(h) || !std::isfinite(distanceNm) || !(geodesic.s >= 0 && geodesic.s <= pi)) {
     return std::nullopt;
   }
   return HeadingDistance{wholeDegrees(h), distanceNm};

@@ -196,6 +196,27 @@ TEST(HeadingAndDistance, AnyDoublesGiveNothingOrAHeadingInRangeAndAFiniteDistanc
   }
 }
 
+// Near the antipode the closed form can give a finite length that no
+// geodesic has (the chart centre's own antipode gave -388345.94 miles, which
+// the chart then took as a place 388345 miles the other way).
+TEST(HeadingAndDistance, NearTheAntipodeGivesNothingOrALengthAGeodesicCanHave) {
+  const double longestNm = pi * equatorialRadiusNm;
+  EXPECT_EQ(headingAndDistance(chartCentreLatitude, chartCentreLongitude, -27.4904, 262.4542),
+            std::nullopt);
+  for (int i = -20; i <= 20; ++i) {
+    for (int j = -20; j <= 20; ++j) {
+      const double lat = -27.4904 + i * 0.00005;
+      const double lon = 262.4542 + j * 0.00005;
+      const std::optional<HeadingDistance> hd =
+          headingAndDistance(chartCentreLatitude, chartCentreLongitude, lat, lon);
+      if (hd) {
+        ASSERT_GE(hd->distanceNm, 0) << lat << ' ' << lon;
+        ASSERT_LE(hd->distanceNm, longestNm) << lat << ' ' << lon;
+      }
+    }
+  }
+}
+
 // Positions across and around the chart (35 miles west, 25 north and south
 // of the centre and well beyond), as dd.mmss numbers.
 std::vector<double> randomDms(std::mt19937_64& random, double lowDegrees, double highDegrees,
