@@ -1,5 +1,6 @@
 #include "waypoints/gpx.h"
 
+#include <optional>
 #include <pugixml.hpp>
 
 #include "io/fatal_error.h"
@@ -24,6 +25,7 @@ class GpxReader {
       fail(*bad, "not valid UTF-8");
     }
     load();
+    lines_.emplace(text_);
     const pugi::xml_node root = document_.document_element();
     if (localName(root) != "gpx") {
       fail(root, "not a GPX document (the root element is <" + std::string(root.name()) + ">)");
@@ -218,8 +220,8 @@ class GpxReader {
   }
 
   int lineOf(pugi::xml_node node) const {
-    return lineOfOffset(text_,
-                        static_cast<std::size_t>(std::max<std::ptrdiff_t>(node.offset_debug(), 0)));
+    const auto offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(node.offset_debug(), 0));
+    return lines_ ? lines_->lineOf(offset) : lineOfOffset(text_, offset);
   }
 
   [[noreturn]] void fail(pugi::xml_node node, const std::string& why) const {
@@ -236,6 +238,7 @@ class GpxReader {
   std::string_view sourceName_;
   ImportNotes& notes_;
   pugi::xml_document document_;
+  std::optional<LineIndex> lines_;
 };
 
 struct StringWriter : pugi::xml_writer {

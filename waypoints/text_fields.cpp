@@ -77,6 +77,17 @@ int lineOfOffset(std::string_view text, std::size_t offset) {
   return 1 + static_cast<int>(std::count(text.begin(), end, '\n'));
 }
 
+LineIndex::LineIndex(std::string_view text) {
+  for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1)) {
+    lineEnds_.push_back(i);
+  }
+}
+
+int LineIndex::lineOf(std::size_t offset) const {
+  const auto before = std::lower_bound(lineEnds_.begin(), lineEnds_.end(), offset);
+  return 1 + static_cast<int>(before - lineEnds_.begin());
+}
+
 SingleByteText toSingleByte(std::string_view utf8, bool decodeEscapes) {
   SingleByteText out;
   std::size_t i = 0;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qvchart::waypoints {
 
@@ -15,6 +16,16 @@ std::optional<std::size_t> firstInvalidUtf8(std::string_view text);
 
 // The 1-based line on which byte `offset` of `text` stands.
 int lineOfOffset(std::string_view text, std::size_t offset);
+
+// Line numbers of many offsets in one text, each found by a binary search.
+class LineIndex {
+ public:
+  explicit LineIndex(std::string_view text);
+  int lineOf(std::size_t offset) const;
+
+ private:
+  std::vector<std::size_t> lineEnds_;  // offsets of the '\n' bytes
+};
 
 struct SingleByteText {
   std::string bytes;

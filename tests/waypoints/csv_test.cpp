@@ -1,1 +1,141 @@
+#include "waypoints/csv.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "io/fatal_error.h"
+#include "temp_folder.h"
+
+namespace qvchart::waypoints {
+namespace {
+
+using testing::fixture;
+using testing::record;
+
+std::vector<data::WaypointRecord> imported(const std::string& csv, Datum datum,
+                                           ImportNotes& notes) {
+  std::vector<data::WaypointRecord> records;
+  for (const WaypointEntry& entry : parseCsv(csv, "SPOTS.csv", notes)) {
+    const data::WaypointRecord r =
+        entryToRecord(entry, "SPOTS.csv", datum, PositionRule::mustAgree, notes);
+    records.push_back(data::decodeWaypoint(data::encodeWaypoint(r)));
+  }
+  return records;
+}
+
+std::string importError(const std::string& csv) {
+  ImportNotes notes;
+  try {
+    imported(csv, Datum::wgs72, notes);
+  } catch (const io::FatalError& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+TEST(CsvImport, SpreadsheetGivesTheseRecords) {
+  ImportNotes notes;
+  const auto records = imported(fixture("spreadsheet.csv"), Datum::wgs72, notes);
+
+  data::WaypointRecord ledge = record(27.3, std::nextafter(83.1, 90.0), "Ten Mile Ledge", "", 2);
+  ledge.textB = "grouper, snapper" + std::string(14, ' ');
+  const data::WaypointRecord reef =
+      record(std::nextafter(27.15, 90.0), 82.54, "The \"Big\" Reef", "", 3);
+  data::WaypointRecord twoLines = record(-0.3, -10.15, "Two line name", "", 1);
+  twoLines.textB = "Se?al" + std::string(25, ' ');
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0], ledge);
+  EXPECT_EQ(records[1], reef);
+  EXPECT_EQ(records[2], twoLines);
+  EXPECT_EQ(notes.replacedCharacters, 1);
+  EXPECT_EQ(notes.ignoredColumns, std::vector<std::string>{"depth"});
+}
+
+TEST(CsvImport, DdMmSsColumnsAreStoredAsTheyAre) {
+  ImportNotes notes;
+  const auto records =
+      imported("lat_ddmmss,lon_ddmmss,code\n27.4904,82.4542,C1\n83.1,83.1,\n", Datum::wgs84, notes);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].latitude, 27.4904);
+  EXPECT_EQ(records[0].longitude, 82.4542);
+  EXPECT_EQ(records[0].code, "C1   ");
+  EXPECT_EQ(records[1].latitude, 83.1);
+}
+
+TEST(CsvImport, BothPositionPairsMustBeTheSamePlace) {
+  ImportNotes notes;
+  const auto agreeing =
+      imported("latitude,longitude,lat_ddmmss,lon_ddmmss\n27.817778,-82.761667,27.4904,82.4542\n",
+               Datum::wgs72, notes);
+  ASSERT_EQ(agreeing.size(), 1u);
+  EXPECT_EQ(agreeing[0].latitude, 27.4904);
+  EXPECT_EQ(importError("latitude,longitude,lat_ddmmss,lon_ddmmss\n"
+                        "27.9,-82.761667,27.4904,82.4542\n"),
+            "SPOTS.csv: line 2: the decimal and the dd.mmss position are different places; keep "
+            "one of them");
+}
+
+TEST(CsvImport, BadRowsGetAnErrorWithTheirLine) {
+  const struct {
+    const char* label;
+    std::string csv;
+    std::string error;
+  } cases[] = {
+      {"missing column", "name,lat,lon\nA,27,-83\nB,27\n",
+       "SPOTS.csv: line 3: 2 fields where the header has 3"},
+      {"no position columns", "name,depth\nA,3\n",
+       "SPOTS.csv: line 1: the header names no latitude and longitude columns"},
+      {"latitude 91", "lat,lon\n91,-83\n", "SPOTS.csv: line 2: latitude 91 is outside -90..90"},
+      {"longitude 400", "lat,lon\n27,400\n",
+       "SPOTS.csv: line 2: longitude 400 is outside -180..180"},
+      {"text for a number", "lat,lon\n27 N,-83\n",
+       "SPOTS.csv: line 2: latitude \"27 N\" is not a number"},
+      {"half a position", "lat,lon\n27,\n", "SPOTS.csv: line 2: a latitude needs a longitude"},
+      {"no position in the row", "lat,lon,name\n,,A\n",
+       "SPOTS.csv: line 2: the waypoint has no position"},
+      {"open quote", "lat,lon,name\n27,-83,\"A\n\n", "SPOTS.csv: line 2: a quoted field is not"},
+      {"text after a quote", "lat,lon,name\n27,-83,\"A\"B\n",
+       "SPOTS.csv: line 2: text after the closing quote"},
+      {"invalid UTF-8", "lat,lon,name\n27,-83,A\n27,-83,Caf\xE9\n",
+       "SPOTS.csv: line 3: not valid UTF-8"},
+      {"empty file", "", "SPOTS.csv: line 1: no header line"},
+      {"column twice", "lat,latitude,lon\n", "SPOTS.csv: line 1: column latitude appears twice"},
+      {"word out of range", "lat,lon,word_a\n27,-83,32768\n",
+       "SPOTS.csv: line 2: word_a \"32768\" is not a whole number"},
+      {"dd.mmss not on the earth", "lat_ddmmss,lon_ddmmss\n89.99,82\n",
+       "SPOTS.csv: line 2: dd.mmss position 89.99 82 is not on the earth"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(importError(c.csv).starts_with(c.error)) << c.label << ": " << importError(c.csv);
+  }
+}
+
+TEST(CsvImport, LongTextsAreCutAndNamed) {
+  ImportNotes notes;
+  const auto records = imported("lat,lon,name,code\n27,-83,ABCDEFGHIJKLMNOPQRSTUVWXYZ,CODE99\n",
+                                Datum::wgs72, notes);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].textA, "ABCDEFGHIJKLMNOPQRST");
+  EXPECT_EQ(records[0].code, "CODE9");
+  EXPECT_EQ(notes.cutTexts, (std::vector<std::string>{
+                                "line 2: name \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\" cut to 20 characters",
+                                "line 2: code \"CODE99\" cut to 5 characters"}));
+}
+
+TEST(CsvExport, WritesTheseRows) {
+  data::WaypointRecord ledge = record(27.4904, 82.4542, "BIG \"LEDGE\", N", "C1", 2);
+  ledge.tdSecond = 14123.45;
+  ledge.wordB = -3;
+  const data::WaypointRecord wreck = record(-27.1, 200.0, "WRECK \xE9 50%", "", 0);
+  EXPECT_EQ(
+      writeCsv({ledge, wreck}, Datum::wgs84, "LOCATION.DAT"),
+      "page,latitude,longitude,lat_ddmmss,lon_ddmmss,code,spot_type,text_a,text_b,text_c,"
+      "td_second,td_first,word_a,word_b\n"
+      "1,27.817815188,-82.761512778,27.4904,82.4542,\"C1\",2,\"BIG \"\"LEDGE\"\", N\",\"\","
+      "\"\",14123.45,0,0,-3\n"
+      "2,-27.166632007,160.000153889,-27.1,200,\"\",0,\"WRECK %E9 50%25\",\"\",\"\",0,0,0,0\n");
+}
+
+}  // namespace
+}  // namespace qvchart::waypoints
