@@ -20,3 +20,6 @@ cmake -S "$root" -B "$root/build-asan" -DQVCHART_WERROR=ON -DQVCHART_SANITIZE=ON
 cmake --build "$root/build-asan" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs"
+
+echo "== fuzz every reader for a bounded time"
+bash "$root/scripts/fuzz.sh"
