@@ -104,11 +104,20 @@ std::string measuredText(const std::optional<geo::HeadingDistance>& measured) {
   return text;
 }
 
+// The code keeps its leading blanks: " C" is left out where "C " is too.
+std::string codeText(const std::string& code) {
+  std::string shown(trimTrailingBlanks(code));
+  for (char& c : shown) {
+    c = c >= 0x20 && c <= 0x7E ? c : '?';
+  }
+  return shown;
+}
+
 std::string pageLine(std::size_t page, const data::WaypointRecord& record,
                      const ChartVerdict& verdict) {
   char text[512];
   std::snprintf(text, sizeof text, "%5zu  %s  %-5s  %-20s  %s  %-18s  %s | %s | %s", page,
-                positionText(record).c_str(), visibleText(record.code).c_str(),
+                positionText(record).c_str(), codeText(record.code).c_str(),
                 spotTypeName(record.spotType).c_str(), measuredText(verdict.measured).c_str(),
                 fateText(verdict).c_str(), visibleText(record.textA).c_str(),
                 visibleText(record.textB).c_str(), visibleText(record.textC).c_str());

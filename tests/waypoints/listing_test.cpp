@@ -1,1 +1,90 @@
+#include "waypoints/listing.h"
+
 #include <gtest/gtest.h>
+
+#include "listing_records.h"
+#include "temp_folder.h"
+
+namespace qvchart::waypoints {
+namespace {
+
+using testing::fixture;
+using testing::listingRecords;
+using testing::record;
+
+TEST(ChartOfAll, SaysWhatTheChartDoesWithEachRecord) {
+  const std::vector<ChartVerdict> verdicts = chartOfAll(listingRecords());
+  const struct {
+    ChartFate fate;
+    std::int16_t row;
+    std::int16_t heading;
+  } expected[] = {
+      {ChartFate::placed, 150, 270},      {ChartFate::placed, 149, 270},
+      {ChartFate::placed, 148, 270},      {ChartFate::leftOutByCode, 0, 270},
+      {ChartFate::leftOutByCode, 0, 270}, {ChartFate::leftOutByType, 0, 270},
+      {ChartFate::outsideSector, 0, 360}, {ChartFate::westEdge, 0, 270},
+      {ChartFate::noFreeRow, 0, 180},     {ChartFate::placed, 283, 191},
+  };
+  ASSERT_EQ(verdicts.size(), 11u);
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(verdicts[i].fate, expected[i].fate) << "page " << i + 1;
+    EXPECT_EQ(verdicts[i].row, expected[i].row) << "page " << i + 1;
+    ASSERT_TRUE(verdicts[i].measured) << "page " << i + 1;
+    EXPECT_EQ(verdicts[i].measured->heading, expected[i].heading) << "page " << i + 1;
+  }
+  EXPECT_EQ(verdicts[10].fate, ChartFate::notMeasured);
+  EXPECT_FALSE(verdicts[10].measured);
+}
+
+TEST(ChartOfAll, LeftOutRecordsDoNotTakeARow) {
+  const auto verdicts = chartOfAll({record(27.490400314331055, 82.5542, "", "C", 1),
+                                    record(27.490400314331055, 82.5542, "", "", 1)});
+  EXPECT_EQ(verdicts[1].row, 150);
+}
+
+TEST(Listing, ShowsThisTable) {
+  WaypointFileContents contents;
+  contents.records = listingRecords();
+  EXPECT_EQ(listWaypoints(contents), fixture("listing.txt"));
+}
+
+TEST(Listing, PartialLastRecordIsChartedWhereTheCountRoundsUpToIt) {
+  const data::WaypointRecord whole = record(27.3, 82.5, "", "", 1);
+  const struct {
+    std::size_t wholeRecords;
+    std::size_t trailingBytes;
+    std::size_t pages;
+  } cases[] = {
+      {2, 44, 2},  // 300 bytes, 2.34375 records
+      {2, 74, 3},  // 330 bytes, 2.578125 rounds to 3
+      {2, 64, 2},  // 2.5 rounds to the even 2
+      {1, 64, 2},  // 1.5 rounds to the even 2
+      {0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    WaypointFileContents contents;
+    contents.records.assign(c.wholeRecords, whole);
+    contents.trailingBytes = c.trailingBytes;
+    if (c.trailingBytes > 0) {
+      contents.partialRecord = data::WaypointRecord{};
+    }
+    EXPECT_EQ(chartedPages(contents).size(), c.pages)
+        << c.wholeRecords << " records and " << c.trailingBytes << " bytes";
+  }
+}
+
+TEST(Listing, SaysWhenTheFileEndsInAPartialRecord) {
+  WaypointFileContents contents;
+  contents.records = {record(27.3, 82.5, "", "", 1)};
+  contents.trailingBytes = 100;
+  contents.partialRecord = data::WaypointRecord{};
+  const std::string listing = listWaypoints(contents);
+  EXPECT_TRUE(listing.ends_with(
+      "\n    2  00 00 00.00 N  000 00 00.00 W     0.000000    0.000000         type 0       "
+      "           93   5022.85  outside the sector   |  |\n"
+      "The file ends in a partial record of 100 bytes (listed with its missing bytes as zero).\n"))
+      << listing;
+}
+
+}  // namespace
+}  // namespace qvchart::waypoints
