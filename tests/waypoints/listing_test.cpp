@@ -80,8 +80,8 @@ TEST(Listing, SaysWhenTheFileEndsInAPartialRecord) {
   contents.partialRecord = data::WaypointRecord{};
   const std::string listing = listWaypoints(contents);
   EXPECT_TRUE(listing.ends_with(
-      "\n    2  00 00 00.00 N  000 00 00.00 W     0.000000    0.000000         type 0       "
-      "           93   5022.85  outside the sector   |  |\n"
+      "\n    2  00 00 00.00 N  000 00 00.00 W    0.000000    0.000000         type 0          "
+      "       93   5022.85  outside the sector   |  |\n"
       "The file ends in a partial record of 100 bytes (listed with its missing bytes as zero).\n"))
       << listing;
 }
