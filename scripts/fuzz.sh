@@ -61,10 +61,14 @@ for target in "${targets[@]}"; do
   else
     echo "fuzz: $target: FAILED"
     show_crash "$target" "$log"
+    mkdir -p "$build/fuzz-artifacts/$target"
+    cp -r "$work/artifacts/." "$log" "$build/fuzz-artifacts/$target/"
+    echo "fuzz: $target: input and log kept in $build/fuzz-artifacts/$target"
     failed+=("$target")
   fi
 done
 
+echo "fuzz: $((${#targets[@]} - ${#failed[@]})) passed, ${#failed[@]} failed"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz: failed: ${failed[*]}"
   exit 1

@@ -7,7 +7,7 @@
 // Invariants:
 //   - an import succeeds or throws io::FatalError, nothing else;
 //   - the new file is there only after a success, and holds whole 128-byte
-//     records;
+//     records, each with a position on the earth (so that it exports again);
 //   - the existing file is, byte for byte, either as it was (after a
 //     failure) or its old records followed by exactly the new file's bytes;
 //   - both imports succeed or fail together, and leave no temporary file.
@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,6 +31,7 @@
 #include "invariant.h"
 #include "io/fatal_error.h"
 #include "waypoints/commands.h"
+#include "waypoints/record_mapping.h"
 
 namespace {
 
@@ -97,6 +99,17 @@ bool runImport(std::vector<std::string> args) {
   }
 }
 
+void requireWholeRecordsOnEarth(const std::string& bytes) {
+  require(bytes.size() % qvchart::data::waypointRecordSize == 0,
+          "a new file holds part of a record");
+  for (std::size_t at = 0; at < bytes.size(); at += qvchart::data::waypointRecordSize) {
+    qvchart::data::RecordBytes record{};
+    std::memcpy(record.data(), bytes.data() + at, record.size());
+    require(qvchart::waypoints::recordPosition(qvchart::data::decodeWaypoint(record)).has_value(),
+            "an import wrote a position that is not on the earth");
+  }
+}
+
 void requireOnlyFiles(const fs::path& folder, std::initializer_list<const char*> names) {
   std::size_t count = 0;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
@@ -134,8 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(freshWritten == freshBytes.has_value(),
           "a new file exists after a failure, or not after a success");
   if (freshBytes) {
-    require(freshBytes->size() % qvchart::data::waypointRecordSize == 0,
-            "a new file holds part of a record");
+    requireWholeRecordsOnEarth(*freshBytes);
   }
 
   const bool appended = runImport({"import", "--append", "--format", format, "--datum", datum,
