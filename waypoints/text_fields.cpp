@@ -63,6 +63,10 @@ bool printableAscii(char c) {
 std::optional<std::size_t> firstInvalidUtf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
+    if (static_cast<std::uint8_t>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const std::size_t length = sequenceLength(text.substr(i));
     if (length == 0) {
       return i;
