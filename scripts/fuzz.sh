@@ -17,6 +17,7 @@ jobs=${QVCHART_FUZZ_JOBS:-$(nproc)}
 all_targets=(defaults_fuzz placement_fuzz number_line_fuzz printer_stream_fuzz waypoint_import_fuzz)
 read -r -a targets <<<"${QVCHART_FUZZ_TARGETS:-${all_targets[*]}}"
 
+# A target's dictionary, tests/fuzz/<target>.dict, is used where there is one.
 # Longest input for each target: enough records to stack marks deep.
 declare -A max_len=([placement_fuzz]=16384)
 
@@ -53,6 +54,9 @@ for target in "${targets[@]}"; do
     -artifact_prefix="$work/artifacts/")
   if [ -n "${max_len[$target]:-}" ]; then
     options+=(-max_len="${max_len[$target]}")
+  fi
+  if [ -f "$root/tests/fuzz/$target.dict" ]; then
+    options+=(-dict="$root/tests/fuzz/$target.dict")
   fi
   if ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "$build/tests/fuzz/$target" "${options[@]}" "$work/corpus" >"$log" 2>&1; then
