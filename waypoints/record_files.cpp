@@ -163,7 +163,14 @@ void replaceFile(const std::filesystem::path& path, std::string_view bytes) {
   if (::stat(path.c_str(), &status) != 0) {
     failWithErrno(path, errno);
   }
-  TemporaryFile(path, bytes, status.st_mode & 07777).replaceTarget();
+  // A link stays a link: the file it points to is the one replaced.
+  std::error_code error;
+  const std::filesystem::path target =
+      std::filesystem::is_symlink(path, error) ? std::filesystem::canonical(path, error) : path;
+  if (error) {
+    throw io::FatalError(path.string(), error.message());
+  }
+  TemporaryFile(target, bytes, status.st_mode & 07777).replaceTarget();
 }
 
 }  // namespace qvchart::waypoints

@@ -51,7 +51,7 @@ std::string awkwardFile() {
   a.textB = "grouper & <snapper>, \"north\"  ";
   records.push_back(a);
   data::WaypointRecord b = record(83.1, 83.1, "  LEADING", " C", 8);
-  b.textC = std::string("NUL\0BYTE \xE9\xFF %41", 17) + std::string(18, ' ');
+  b.textC = std::string("NUL\0BYTE \xE9\xFF %41", 15) + std::string(20, ' ');
   b.wordA = -32768;
   b.wordB = 32767;
   records.push_back(b);
@@ -110,6 +110,19 @@ TEST(Import, AppendAddsAfterTheLastRecord) {
             existing + encodeRecords(
                            {record(27.2, 83.2, "NEW", "", 1), record(27.3, 83.3, "NEWER", "", 1)}));
   EXPECT_EQ(folder.names(), (std::vector<std::string>{"LOCATION.DAT", "a.csv"}));
+}
+
+TEST(Import, AppendThroughALinkKeepsTheLink) {
+  TempFolder folder;
+  writeFile(folder / "REAL.DAT", encodeRecords({record(27.1, 83.1, "OLD", "", 1)}));
+  std::filesystem::create_symlink("REAL.DAT", folder / "LOCATION.DAT");
+  writeFile(folder / "a.csv", "lat_ddmmss,lon_ddmmss\n27.2,83.2\n");
+  ASSERT_EQ(
+      run({"import", "--append", (folder / "a.csv").string(), (folder / "LOCATION.DAT").string()})
+          .status,
+      exitSuccess);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "LOCATION.DAT"));
+  EXPECT_EQ(readFile(folder / "REAL.DAT").size(), 2 * data::waypointRecordSize);
 }
 
 TEST(Import, FailureLeavesEveryFileAsItWas) {
