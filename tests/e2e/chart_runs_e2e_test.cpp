@@ -1,0 +1,171 @@
+// The two chart runs through the real qvchart on the sample data: what it
+// sends to the printer must be byte for byte what the same keys give in
+// process, and the screen must show what the run shows while a page prints.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/session.h"
+#include "tests/e2e/in_process_run.h"
+#include "tests/e2e/qvchart_fixture.h"
+#include "tests/support/byte_diff.h"
+
+namespace qvchart::e2e {
+namespace {
+
+constexpr const char* slowSpool = SLOW_SPOOL_BINARY;
+
+// Keys typed once the screen shows a text; '\r' is Enter.
+struct Step {
+  std::string shown;
+  std::string typed;
+};
+
+// Pages 3, 25 and 26 are one spot, 22 lies off the west edge, 18 is marked
+// off (charted all the same when chosen), 7 stands alone.
+const std::vector<Step> selectedRun = {
+    {menuPrompt, "1"},      {"ENTER FIRST WAYPOINT DESIRED:", "3\r"},
+    {"COUNT:  1 ", "25\r"}, {"COUNT:  2 ", "26\r"},
+    {"COUNT:  3 ", "22\r"}, {"COUNT:  4 ", "18\r"},
+    {"COUNT:  5 ", "7\r"},  {"COUNT:  6 ", "0\r"},
+};
+
+std::string keysOf(const std::vector<Step>& steps) {
+  std::string keys;
+  for (const Step& step : steps) {
+    keys += step.typed;
+  }
+  return keys;
+}
+
+std::vector<std::string> tmuxKeys(const std::string& typed) {
+  std::vector<std::string> keys;
+  for (const char c : typed) {
+    keys.push_back(c == '\r' ? "Enter" : std::string(1, c));
+  }
+  return keys;
+}
+
+// The title line as the chart runs print it: the title, blanks to the date's
+// column, the date.
+std::string titleLine(const std::string& title, std::size_t dateColumn, const std::string& date) {
+  std::string line = title;
+  line.resize(dateColumn - 1, ' ');
+  return line + "DATE: " + date + "\r\n";
+}
+
+class ChartRunTest : public QvchartTest {
+ protected:
+  void SetUp() override {
+    QvchartTest::SetUp();
+    if (IsSkipped()) {
+      return;
+    }
+    const std::filesystem::path sample = SAMPLE_DATA_FOLDER;
+    std::filesystem::copy_file(SAMPLE_DEFAULTS, folder_ / "DEFAULTS",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(sample / "LOCATION.DAT", folder_ / "LOCATION.DAT",
+                               std::filesystem::copy_options::overwrite_existing);
+    date_ = today();
+    expected_ = runInProcess(folder_.path(), keysOf(selectedRun) + "2" + "5", date_);
+  }
+
+  void run(const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+      ASSERT_TRUE(session_->waitForText(step.shown, std::chrono::seconds(30)))
+          << "waiting for " << step.shown << "\n"
+          << describe();
+      session_->sendKeys(tmuxKeys(step.typed));
+    }
+  }
+
+  // Waits until the printer has received `bytes` whole.
+  bool waitUntilPrinted(const std::string& bytes) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
+      if (printed().size() >= bytes.size()) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  // The whole session: both chart runs, then the hand-over to QV.
+  void runWholeSession() {
+    ASSERT_NO_FATAL_FAILURE(run(selectedRun));
+    const std::size_t allStart = expected_.printed.find("\r\nCHART OF ALL WAYPOINTS");
+    ASSERT_NE(allStart, std::string::npos);
+    ASSERT_TRUE(waitUntilPrinted(expected_.printed.substr(0, allStart))) << describe();
+    ASSERT_NO_FATAL_FAILURE(run({{menuPrompt, "2"}}));
+    ASSERT_TRUE(waitUntilPrinted(expected_.printed)) << describe();
+    ASSERT_NO_FATAL_FAILURE(run({{menuPrompt, "5"}}));
+    EXPECT_EQ(session_->waitForExit(std::chrono::seconds(30)), 0) << describe();
+    EXPECT_EQ(handedOverTo(), "QV\n");
+  }
+
+  // The screen in process at the last printer write whose screen holds
+  // `text`, above the row where the page's progress counts move.
+  TmuxSession::Rows screenWhilePrinting(const std::string& text) const {
+    constexpr std::size_t progressRow = 22;
+    TmuxSession::Rows found;
+    for (const TmuxSession::Rows& screen : expected_.screensAtWrites) {
+      if (TmuxSession::joined(screen).find(text) != std::string::npos) {
+        found.assign(screen.begin(), screen.begin() + progressRow - 1);
+      }
+    }
+    return found;
+  }
+
+  app::CalendarDate date_;
+  InProcessRun expected_;
+};
+
+TEST_F(ChartRunTest, PrintsWhatTheSameKeysPrintInProcess) {
+  start();
+  runWholeSession();
+  EXPECT_TRUE(testing_support::sameBytes(printed(), expected_.printed));
+}
+
+TEST_F(ChartRunTest, PrintsBothTitlesWithTheDateAndEndsEachPageWithAFormFeed) {
+  start();
+  runWholeSession();
+  const std::string bytes = printed();
+  const std::string date = app::formatDateText(date_);
+  const std::string selected = "\r\n\r\n" + titleLine("CHART OF SELECTED WAYPOINTS", 63, date);
+  const std::string all = "\r\n\r\n" + titleLine("CHART OF ALL WAYPOINTS", 66, date);
+  // The menu's empty line, the run's own, the title.
+  EXPECT_EQ(bytes.find(selected), 0u);
+  const std::size_t allAt = bytes.find(all);
+  ASSERT_NE(allAt, std::string::npos);
+  EXPECT_EQ(bytes.substr(allAt - 1, 3), "\x8C\r\n");
+  ASSERT_GE(bytes.size(), 3u);
+  EXPECT_EQ(bytes.substr(bytes.size() - 3), "\x8C\r\n");
+}
+
+// A spool command that takes the bytes slowly holds each chart run's screen
+// while its page prints.
+TEST_F(ChartRunTest, ShowsTheListedPagesWhileAPagePrintsIntoASlowSpool) {
+  printerSetting_ =
+      "|" + shellQuoted(slowSpool) + " " + shellQuoted(printerFile().string()) + " 4096 20";
+  start();
+  const TmuxSession::Rows selectedScreen = screenWhilePrinting("PRINTING CHART....");
+  const TmuxSession::Rows allScreen = screenWhilePrinting("RECORDS OUT OF RANGE:");
+  ASSERT_FALSE(selectedScreen.empty());
+  ASSERT_FALSE(allScreen.empty());
+  ASSERT_NO_FATAL_FAILURE(run(selectedRun));
+  expectScreen(selectedScreen);
+  ASSERT_NO_FATAL_FAILURE(run({{menuPrompt, "2"}}));
+  expectScreen(allScreen);
+  ASSERT_TRUE(waitUntilPrinted(expected_.printed)) << describe();
+  ASSERT_NO_FATAL_FAILURE(run({{menuPrompt, "5"}}));
+  EXPECT_EQ(session_->waitForExit(std::chrono::seconds(30)), 0) << describe();
+  EXPECT_TRUE(testing_support::sameBytes(printed(), expected_.printed));
+}
+
+}  // namespace
+}  // namespace qvchart::e2e

@@ -1,0 +1,62 @@
+#include "tests/e2e/in_process_run.h"
+
+#include <ctime>
+
+#include "app/menu.h"
+#include "io/byte_sink.h"
+#include "io/console.h"
+#include "io/printer_port.h"
+#include "io/scripted_terminal.h"
+
+namespace qvchart::e2e {
+namespace {
+
+TmuxSession::Rows rowsOf(const io::Screen& screen) {
+  TmuxSession::Rows rows;
+  for (int r = 1; r <= io::screenRows; ++r) {
+    rows.push_back(screen.rowText(r));
+  }
+  return rows;
+}
+
+void copyDataFiles(const std::filesystem::path& from, const std::filesystem::path& to) {
+  for (const auto& entry : std::filesystem::directory_iterator(from)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "DEFAULTS" || name.rfind("LOCATION.", 0) == 0) {
+      std::filesystem::copy_file(entry.path(), to / name);
+    }
+  }
+}
+
+}  // namespace
+
+InProcessRun runInProcess(const std::filesystem::path& dataFolder, const std::string& keys,
+                          app::CalendarDate date) {
+  const ScratchFolder copy;
+  copyDataFiles(dataFolder, copy.path());
+  io::ScriptedTerminal terminal;
+  terminal.typeWhenWaiting(keys);
+  io::Console console(terminal);
+  io::MemorySink sink;
+  InProcessRun run;
+  io::PrinterPort printer(sink, [&] {
+    TmuxSession::Rows shown = rowsOf(console.screen());
+    if (run.screensAtWrites.empty() || run.screensAtWrites.back() != shown) {
+      run.screensAtWrites.push_back(std::move(shown));
+    }
+  });
+  app::Session session(console, printer);
+  app::startUp(session, copy.path(), date);
+  app::chartingMenu(session);
+  run.printed.assign(sink.bytes().begin(), sink.bytes().end());
+  return run;
+}
+
+app::CalendarDate today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return app::CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+}  // namespace qvchart::e2e
