@@ -118,10 +118,13 @@ RecordBytes encodeWaypoint(const WaypointRecord& record) {
   return bytes;
 }
 
+bool markedOffByCode(const WaypointRecord& record) {
+  return (record.code.size() > 0 && record.code[0] == 'C') ||
+         (record.code.size() > 1 && record.code[1] == 'C');
+}
+
 bool leftOutOfChartOfAll(const WaypointRecord& record) {
-  const bool markedByCode = (record.code.size() > 0 && record.code[0] == 'C') ||
-                            (record.code.size() > 1 && record.code[1] == 'C');
-  return markedByCode || record.spotType == 8;
+  return markedOffByCode(record) || record.spotType == 8;
 }
 
 DataFiles::~DataFiles() {

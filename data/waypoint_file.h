@@ -52,7 +52,8 @@ WaypointRecord decodeWaypoint(const RecordBytes& bytes);
 RecordBytes encodeWaypoint(const WaypointRecord& record);
 
 // The chart of all waypoints leaves out a record whose code has a capital C in
-// place 1 or 2, or whose spot type is 8 (navigation aid).
+// place 1 or 2 (marked off by code), or whose spot type is 8 (navigation aid).
+bool markedOffByCode(const WaypointRecord& record);
 bool leftOutOfChartOfAll(const WaypointRecord& record);
 
 // Detail file "DETAIL.DAT": headerless 240-byte records of four 60-byte texts.

@@ -14,12 +14,11 @@ namespace {
 ChartVerdict verdictFor(chart::ChartTable& table, const data::WaypointRecord& record,
                         std::int16_t page) {
   ChartVerdict verdict;
-  const bool markedByCode = (record.code.size() > 0 && record.code[0] == 'C') ||
-                            (record.code.size() > 1 && record.code[1] == 'C');
   verdict.measured = geo::headingAndDistance(geo::chartCentreLatitude, geo::chartCentreLongitude,
                                              record.latitude, record.longitude);
   if (data::leftOutOfChartOfAll(record)) {
-    verdict.fate = markedByCode ? ChartFate::leftOutByCode : ChartFate::leftOutByType;
+    verdict.fate =
+        data::markedOffByCode(record) ? ChartFate::leftOutByCode : ChartFate::leftOutByType;
     return verdict;
   }
   if (!verdict.measured) {
@@ -62,7 +61,7 @@ std::string fateText(const ChartVerdict& verdict) {
     case ChartFate::leftOutByType:
       return "left out by type";
     case ChartFate::notMeasured:
-      return "not measured";
+      return "no heading, listed";
   }
   return {};
 }

@@ -19,7 +19,7 @@ enum class ChartFate {
   outsideSector,  // heading outside 180..355: neither marked nor listed
   leftOutByCode,  // a capital C in place 1 or 2 of the code
   leftOutByType,  // spot type 8, a navigation aid
-  notMeasured,    // the position gives no heading and distance (not a number)
+  notMeasured,    // no heading and distance (not a number): listed with those out of range
 };
 
 struct ChartVerdict {
