@@ -1,0 +1,130 @@
+// A real session's chart through the print preview: qvchart prints the chart
+// of all sample waypoints into a file, qvpreview renders it, and the picture
+// has the sheet's size and ink where the title, the chart and the vessel
+// block stand and nowhere else.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "chart_stream.h"
+#include "png_probe.h"
+#include "tests/e2e/qvchart_fixture.h"
+
+namespace qvchart::e2e {
+namespace {
+
+using preview::fixture::PngProbe;
+namespace stream = preview::fixture;
+
+constexpr const char* qvpreviewBinary = QVPREVIEW_BINARY;
+
+// Pixels at 240 dpi of a printer column (1/120 inch) and a dot row (1/72
+// inch) on a Letter sheet with the tractor-feed margins of a quarter inch.
+constexpr double pixelsPerPoint = 240.0 / 72;
+int x(double column) {
+  return static_cast<int>((18 + column * 0.6) * pixelsPerPoint);
+}
+int y(double row) {
+  return static_cast<int>((18 + row) * pixelsPerPoint);
+}
+// The pixels of `characters` characters of text from character column
+// `column` (0-based, 10 to the inch) on the line at dot row `dotRow`.
+struct TextBox {
+  int left, top, right, bottom;
+};
+TextBox text(int dotRow, int column, int characters) {
+  return {x(column * 12), y(dotRow), x((column + characters) * 12), y(dotRow + 9)};
+}
+
+class PreviewOfASessionTest : public QvchartTest {
+ protected:
+  void SetUp() override {
+    QvchartTest::SetUp();
+    if (IsSkipped()) {
+      return;
+    }
+    std::filesystem::copy_file(SAMPLE_DEFAULTS, folder_ / "DEFAULTS",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(std::filesystem::path(SAMPLE_DATA_FOLDER) / "LOCATION.DAT",
+                               folder_ / "LOCATION.DAT",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+
+  // The chart of all waypoints, then the hand-over.
+  void printChartOfAll() {
+    start();
+    ASSERT_TRUE(session_->waitForText(menuPrompt, std::chrono::seconds(30))) << describe();
+    session_->sendKeys({"2"});
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // The page's form feed, then the empty line of the menu drawn again.
+    while (!printed().ends_with("\x8C\r\n") && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(printed().ends_with("\x8C\r\n")) << describe();
+    ASSERT_TRUE(session_->waitForText(menuPrompt, std::chrono::seconds(30))) << describe();
+    session_->sendKeys({"5"});
+    ASSERT_EQ(session_->waitForExit(std::chrono::seconds(30)), 0) << describe();
+  }
+
+  int renderPng() const {
+    const std::string command = shellQuoted(qvpreviewBinary) + " " +
+                                shellQuoted(printerFile().string()) + " -o " +
+                                shellQuoted((folder_ / "chart.png").string()) + " > /dev/null 2> " +
+                                shellQuoted((folder_ / "preview-errors").string());
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+TEST_F(PreviewOfASessionTest, ShowsTheChartTitleAndVesselBlockWhereThePagePutsThem) {
+  ASSERT_NO_FATAL_FAILURE(printChartOfAll());
+  ASSERT_EQ(renderPng(), 0) << readFile(folder_ / "preview-errors").value_or("");
+  EXPECT_EQ(readFile(folder_ / "preview-errors"), "");
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "chart-2.png"));
+  const PngProbe png = PngProbe::fromFile((folder_ / "chart-1.png").string());
+  const auto share = [&png](TextBox box) {
+    return png.darkShare(box.left, box.top, box.right, box.bottom);
+  };
+
+  EXPECT_EQ(png.width(), 2040);
+  EXPECT_EQ(png.height(), 2640);
+
+  // "CHART OF ALL WAYPOINTS" from column 1, "DATE: mm-dd-yy" from column 66.
+  EXPECT_GT(share(text(stream::titleLineRow, 0, 22)), 0.08);
+  EXPECT_EQ(share(text(stream::titleLineRow, 23, 41)), 0.0);
+  EXPECT_GT(share(text(stream::titleLineRow, 65, 14)), 0.08);
+  EXPECT_EQ(png.darkShare(0, 0, png.width(), y(stream::titleLineRow) - 2), 0.0);
+
+  // Solid rules above and below the 300 rows, the left border between them,
+  // and both sea and land inside.
+  const int topRule = stream::topRuleRow;
+  const int bottomRule = stream::bottomRuleRow;
+  EXPECT_GT(png.darkShare(x(2), y(topRule + 6) + 1, x(950), y(topRule + 8) - 1), 0.99);
+  EXPECT_GT(png.darkShare(x(2), y(bottomRule + 6) + 1, x(950), y(bottomRule + 8) - 1), 0.99);
+  EXPECT_GT(png.darkShare(x(0) + 1, y(topRule + 6), x(1), y(bottomRule + 8)), 0.99);
+  const double inside = png.darkShare(x(10), y(topRule + 10), x(940), y(bottomRule + 4));
+  EXPECT_GT(inside, 0.05);
+  EXPECT_LT(inside, 0.95);
+
+  // "VESSEL: MISS ADVENTURE", "CAPTAIN: CAPT J ROWE" from column 61;
+  // "REGISTRATION: FL 4471 RT", "VHF CALL SIGN: WDE4321" from column 55.
+  EXPECT_GT(share(text(stream::vesselLineRow, 0, 22)), 0.08);
+  EXPECT_EQ(share(text(stream::vesselLineRow, 23, 36)), 0.0);
+  EXPECT_GT(share(text(stream::vesselLineRow, 60, 20)), 0.08);
+  EXPECT_GT(share(text(stream::registrationLineRow, 0, 24)), 0.08);
+  EXPECT_EQ(share(text(stream::registrationLineRow, 25, 28)), 0.0);
+  EXPECT_GT(share(text(stream::registrationLineRow, 54, 22)), 0.08);
+  EXPECT_EQ(png.darkShare(0, y(stream::registrationLineRow + 9), png.width(), png.height()), 0.0);
+
+  // White margins either side of the 80 columns of text.
+  EXPECT_EQ(png.darkShare(0, 0, x(0) - 2, png.height()), 0.0);
+  EXPECT_EQ(png.darkShare(x(80 * 12) + 2, 0, png.width(), png.height()), 0.0);
+}
+
+}  // namespace
+}  // namespace qvchart::e2e
