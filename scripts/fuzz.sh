@@ -28,7 +28,8 @@ cmake --build "$build" -j"$jobs" --target "${targets[@]}" >"$build/fuzz-build.lo
   exit 1
 }
 
-scratch=$(mktemp -d)
+# On tmpfs where there is one: the import target syncs every file it writes.
+scratch=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 show_crash() {
@@ -58,7 +59,8 @@ for target in "${targets[@]}"; do
   if [ -f "$root/tests/fuzz/$target.dict" ]; then
     options+=(-dict="$root/tests/fuzz/$target.dict")
   fi
-  if ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  mkdir -p "$work/tmp"
+  if TMPDIR="$work/tmp" ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "$build/tests/fuzz/$target" "${options[@]}" "$work/corpus" >"$log" 2>&1; then
     runs=$(grep -o 'Done [0-9]* runs' "$log" | tail -n 1)
     echo "fuzz: $target: ${runs:-no run count} in ${seconds} s, no fault"

@@ -11,8 +11,6 @@
 //   - the existing file is, byte for byte, either as it was (after a
 //     failure) or its old records followed by exactly the new file's bytes;
 //   - both imports succeed or fail together, and leave no temporary file.
-#include <unistd.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -39,19 +37,18 @@ namespace fs = std::filesystem;
 using qvchart::fuzz::broken;
 using qvchart::fuzz::require;
 
-// A folder of its own for the whole fuzzing run, on tmpfs where there is one
-// (every import syncs its file to disk).
+// A folder of its own for the whole fuzzing run, under TMPDIR (scripts/fuzz.sh
+// points it at tmpfs where there is one: every import syncs its file). It is
+// removed on a normal exit; libFuzzer's own exits skip that, which is why the
+// script gives it a TMPDIR that it removes itself.
 const fs::path& scratchFolder() {
   static const fs::path folder = [] {
-    const fs::path base =
-        access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "qvwaypoints-fuzz-XXXXXX").string();
+    std::string pattern = (fs::temp_directory_path() / "qvwaypoints-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
       broken("cannot make a scratch folder");
     }
-    const fs::path made(pattern);
     std::atexit([] { fs::remove_all(scratchFolder()); });
-    return made;
+    return fs::path(pattern);
   }();
   return folder;
 }
