@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds QVCHART with warnings as errors and runs every test; then builds the
-# tests again with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# them there too; then builds the fuzz targets and runs each for a while.
+# fuzz targets and runs each for a while; then builds the tests again with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs them there too.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,12 +14,12 @@ cmake -S "$root" -B "$root/build-ci" -DQVCHART_WERROR=ON -DCMAKE_BUILD_TYPE=RelW
 cmake --build "$root/build-ci" -j"$jobs"
 ctest --test-dir "$root/build-ci" --output-on-failure -j"$jobs"
 
+echo "== fuzz every reader for a bounded time"
+bash "$root/scripts/fuzz.sh"
+
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$root" -B "$root/build-asan" -DQVCHART_WERROR=ON -DQVCHART_SANITIZE=ON \
   -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$root/build-asan" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs"
-
-echo "== fuzz every reader for a bounded time"
-bash "$root/scripts/fuzz.sh"
