@@ -37,9 +37,11 @@ std::string printerSetting() {
 // The whole session in the terminal. Everything it opened is closed and the
 // terminal restored by the time it returns or throws.
 app::Sibling runSession() {
-  const std::unique_ptr<io::ByteSink> printerSink = io::openPrinterDestination(printerSetting());
   io::NcursesTerminal terminal;
   io::Console console(terminal);
+  // A printer slow to take bytes still lets Ctrl-C and resizes through.
+  const std::unique_ptr<io::ByteSink> printerSink = io::openPrinterDestination(
+      printerSetting(), [&terminal, &console] { terminal.presentIfDue(console.screen()); });
   io::PrinterPort printer(*printerSink, [&console] { console.present(); });
   app::Sibling sibling = app::Sibling::qv;
   {

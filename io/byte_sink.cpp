@@ -1,6 +1,7 @@
 #include "io/byte_sink.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,20 +17,34 @@ namespace {
 
 constexpr char defaultPrinterFile[] = "PRINTER.PRN";
 
-std::string systemReason(int error) { return std::strerror(error); }
+std::string systemReason(int error) {
+  return std::strerror(error);
+}
+
+constexpr int blockedSliceMs = 100;
+
+using WhileBlocked = std::function<void()>;
 
 // Writes all bytes to a descriptor, retrying short writes and interrupted
-// calls. Returns 0 or the errno of the failure.
-int writeAll(int fd, std::span<const std::uint8_t> bytes) {
+// calls; on a non-blocking descriptor, waits for room in slices, so that
+// `whileBlocked` (run after every slice and every interruption) can notice
+// Ctrl-C and resizes. Returns 0 or the errno of the failure.
+int writeAll(int fd, std::span<const std::uint8_t> bytes, const WhileBlocked& whileBlocked) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
+    if (n >= 0) {
+      bytes = bytes.subspan(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (errno == EAGAIN) {
+      pollfd room{fd, POLLOUT, 0};
+      ::poll(&room, 1, blockedSliceMs);
+    } else if (errno != EINTR) {
       return errno;
     }
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
+    if (whileBlocked) {
+      whileBlocked();
+    }
   }
   return 0;
 }
@@ -38,7 +53,8 @@ int writeAll(int fd, std::span<const std::uint8_t> bytes) {
 // un-prints, so a file that is there is never truncated.
 class PathSink : public ByteSink {
  public:
-  explicit PathSink(std::string path) : path_(std::move(path)) {}
+  PathSink(std::string path, WhileBlocked whileBlocked)
+      : path_(std::move(path)), whileBlocked_(std::move(whileBlocked)) {}
   ~PathSink() override {
     if (fd_ >= 0) {
       ::close(fd_);
@@ -52,7 +68,7 @@ class PathSink : public ByteSink {
         throw FatalError("printer " + path_, "cannot open: " + systemReason(errno));
       }
     }
-    if (const int error = writeAll(fd_, bytes)) {
+    if (const int error = writeAll(fd_, bytes, whileBlocked_)) {
       throw FatalError("printer " + path_, "write failed: " + systemReason(error));
     }
   }
@@ -70,6 +86,7 @@ class PathSink : public ByteSink {
 
  private:
   std::string path_;
+  WhileBlocked whileBlocked_;
   int fd_ = -1;
 };
 
@@ -77,10 +94,14 @@ class PathSink : public ByteSink {
 // status is checked when the sink is closed.
 class CommandSink : public ByteSink {
  public:
-  explicit CommandSink(std::string command) : command_(std::move(command)) {}
+  CommandSink(std::string command, WhileBlocked whileBlocked)
+      : command_(std::move(command)), whileBlocked_(std::move(whileBlocked)) {}
   ~CommandSink() override {
     if (pid_ > 0) {
+      // Abandoned (Ctrl-C or a failure elsewhere): the print job is dropped,
+      // not waited for.
       ::close(fd_);
+      ::kill(pid_, SIGTERM);
       int status = 0;
       ::waitpid(pid_, &status, 0);
     }
@@ -93,7 +114,7 @@ class CommandSink : public ByteSink {
     if (pid_ <= 0) {
       start();
     }
-    if (const int error = writeAll(fd_, bytes)) {
+    if (const int error = writeAll(fd_, bytes, whileBlocked_)) {
       const std::string why = error == EPIPE ? "the spool command stopped taking data"
                                              : "write failed: " + systemReason(error);
       throw FatalError("printer command \"" + command_ + "\"", why);
@@ -112,8 +133,9 @@ class CommandSink : public ByteSink {
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
       return;
     }
-    std::string why = WIFEXITED(status) ? "exited with status " + std::to_string(WEXITSTATUS(status))
-                                        : "ended by signal " + std::to_string(WTERMSIG(status));
+    std::string why = WIFEXITED(status)
+                          ? "exited with status " + std::to_string(WEXITSTATUS(status))
+                          : "ended by signal " + std::to_string(WTERMSIG(status));
     if (const std::string said = lastWords(); !said.empty()) {
       why += " (" + said + ")";
     }
@@ -171,9 +193,12 @@ class CommandSink : public ByteSink {
     }
     ::close(fds[0]);
     fd_ = fds[1];
+    // A command slow to read must not keep the program from seeing Ctrl-C.
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
   }
 
   std::string command_;
+  WhileBlocked whileBlocked_;
   pid_t pid_ = -1;
   int fd_ = -1;
   std::FILE* errors_ = nullptr;
@@ -185,14 +210,15 @@ void MemorySink::write(std::span<const std::uint8_t> bytes) {
   bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
 }
 
-std::unique_ptr<ByteSink> openPrinterDestination(const std::string& setting) {
+std::unique_ptr<ByteSink> openPrinterDestination(const std::string& setting,
+                                                 std::function<void()> whileBlocked) {
   if (setting.empty()) {
-    return std::make_unique<PathSink>(defaultPrinterFile);
+    return std::make_unique<PathSink>(defaultPrinterFile, std::move(whileBlocked));
   }
   if (setting.front() == '|') {
-    return std::make_unique<CommandSink>(setting.substr(1));
+    return std::make_unique<CommandSink>(setting.substr(1), std::move(whileBlocked));
   }
-  return std::make_unique<PathSink>(setting);
+  return std::make_unique<PathSink>(setting, std::move(whileBlocked));
 }
 
 }  // namespace qvchart::io

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -35,6 +36,12 @@ class MemorySink : public ByteSink {
 // the bytes into a spool command run by /bin/sh. An empty or unset setting is
 // the file PRINTER.PRN in the current folder. Nothing is opened before the
 // first byte.
-std::unique_ptr<ByteSink> openPrinterDestination(const std::string& setting);
+//
+// `whileBlocked` runs about every 100 ms while a spool command is slow to
+// take bytes, and whenever a signal interrupts a write; it may throw to
+// abandon the write (the program's Ctrl-C does), and a spool command left so
+// is ended.
+std::unique_ptr<ByteSink> openPrinterDestination(const std::string& setting,
+                                                 std::function<void()> whileBlocked = {});
 
 }  // namespace qvchart::io

@@ -65,11 +65,7 @@ class ChartRunTest : public QvchartTest {
     if (IsSkipped()) {
       return;
     }
-    const std::filesystem::path sample = SAMPLE_DATA_FOLDER;
-    std::filesystem::copy_file(SAMPLE_DEFAULTS, folder_ / "DEFAULTS",
-                               std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::copy_file(sample / "LOCATION.DAT", folder_ / "LOCATION.DAT",
-                               std::filesystem::copy_options::overwrite_existing);
+    useSampleData();
     date_ = today();
     expected_ = runInProcess(folder_.path(), keysOf(selectedRun) + "2" + "5", date_);
   }
@@ -83,26 +79,14 @@ class ChartRunTest : public QvchartTest {
     }
   }
 
-  // Waits until the printer has received `bytes` whole.
-  bool waitUntilPrinted(const std::string& bytes) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < end) {
-      if (printed().size() >= bytes.size()) {
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-
   // The whole session: both chart runs, then the hand-over to QV.
   void runWholeSession() {
     ASSERT_NO_FATAL_FAILURE(run(selectedRun));
     const std::size_t allStart = expected_.printed.find("\r\nCHART OF ALL WAYPOINTS");
     ASSERT_NE(allStart, std::string::npos);
-    ASSERT_TRUE(waitUntilPrinted(expected_.printed.substr(0, allStart))) << describe();
+    ASSERT_TRUE(waitUntilPrinted(allStart)) << describe();
     ASSERT_NO_FATAL_FAILURE(run({{menuPrompt, "2"}}));
-    ASSERT_TRUE(waitUntilPrinted(expected_.printed)) << describe();
+    ASSERT_TRUE(waitUntilPrinted(expected_.printed.size())) << describe();
     ASSERT_NO_FATAL_FAILURE(run({{menuPrompt, "5"}}));
     EXPECT_EQ(session_->waitForExit(std::chrono::seconds(30)), 0) << describe();
     EXPECT_EQ(handedOverTo(), "QV\n");
@@ -161,7 +145,7 @@ TEST_F(ChartRunTest, ShowsTheListedPagesWhileAPagePrintsIntoASlowSpool) {
   expectScreen(selectedScreen);
   ASSERT_NO_FATAL_FAILURE(run({{menuPrompt, "2"}}));
   expectScreen(allScreen);
-  ASSERT_TRUE(waitUntilPrinted(expected_.printed)) << describe();
+  ASSERT_TRUE(waitUntilPrinted(expected_.printed.size())) << describe();
   ASSERT_NO_FATAL_FAILURE(run({{menuPrompt, "5"}}));
   EXPECT_EQ(session_->waitForExit(std::chrono::seconds(30)), 0) << describe();
   EXPECT_TRUE(testing_support::sameBytes(printed(), expected_.printed));

@@ -48,11 +48,7 @@ class PreviewOfASessionTest : public QvchartTest {
     if (IsSkipped()) {
       return;
     }
-    std::filesystem::copy_file(SAMPLE_DEFAULTS, folder_ / "DEFAULTS",
-                               std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::copy_file(std::filesystem::path(SAMPLE_DATA_FOLDER) / "LOCATION.DAT",
-                               folder_ / "LOCATION.DAT",
-                               std::filesystem::copy_options::overwrite_existing);
+    useSampleData();
   }
 
   // The chart of all waypoints, then the hand-over.

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -137,6 +139,36 @@ class QvchartTest : public testing::Test {
   std::string describe() const {
     return session_->paneState() + "\nhanded over to: " + handedOverTo() + "\nerrors: " + errors() +
            "\n" + TmuxSession::joined(session_->capturePane());
+  }
+
+  // The sample vessel and its 32 waypoints in place of the empty file.
+  void useSampleData() {
+    std::filesystem::copy_file(SAMPLE_DEFAULTS, folder_ / "DEFAULTS",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(std::filesystem::path(SAMPLE_DATA_FOLDER) / "LOCATION.DAT",
+                               folder_ / "LOCATION.DAT",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+
+  // Waits until the printer file has received at least `size` bytes.
+  bool waitUntilPrinted(std::size_t size,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(60)) const {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (printed().size() < size) {
+      if (std::chrono::steady_clock::now() > end) {
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+  }
+
+  // Keys by tmux name once some row shows `text`.
+  void typeWhenShown(const std::string& text, const std::vector<std::string>& keys) {
+    ASSERT_TRUE(session_->waitForText(text, std::chrono::seconds(30)))
+        << "waiting for " << text << "\n"
+        << describe();
+    session_->sendKeys(keys);
   }
 
   std::string handedOverTo() const { return readFile(folder_ / "handed-over").value_or(""); }

@@ -1,0 +1,307 @@
+// Whole-program faults with the real qvchart: data files that change under
+// it, printer destinations that fail, a terminal resized or interrupted while
+// a page prints, and outsized files. Each run either goes on correctly or
+// ends with "qvchart: <what>: <why>" and status 1, the terminal given back as
+// it was found.
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/in_process_run.h"
+#include "tests/e2e/qvchart_fixture.h"
+#include "tests/support/byte_diff.h"
+
+namespace qvchart::e2e {
+namespace {
+
+using std::chrono::seconds;
+
+constexpr const char* slowSpool = SLOW_SPOOL_BINARY;
+
+class FaultTest : public QvchartTest {
+ protected:
+  void SetUp() override {
+    QvchartTest::SetUp();
+    if (IsSkipped()) {
+      return;
+    }
+    useSampleData();
+  }
+
+  // A spool command that takes `chunk` bytes every `pauseMs` into the
+  // printer file.
+  std::string slowSpoolInto(int chunk, int pauseMs) const {
+    return "|" + shellQuoted(slowSpool) + " " + shellQuoted(printerFile().string()) + " " +
+           std::to_string(chunk) + " " + std::to_string(pauseMs);
+  }
+
+  // Chooses the chart of all waypoints and waits until its page has gone to
+  // the printer as it went in `expected`, with the menu drawn again.
+  void chartOfAllThen(const InProcessRun& expected) {
+    session_->sendKeys({"2"});
+    const std::size_t selected = expected.printed.find("CHART OF SELECTED WAYPOINTS");
+    ASSERT_NE(selected, std::string::npos);
+    ASSERT_TRUE(waitUntilPrinted(selected - 2)) << describe();
+  }
+
+  int qvchartPid() const { return std::stoi(readFile(folder_ / "qvchart.pid").value_or("0")); }
+
+  // Ends with status 1, `report` on standard error, the terminal restored
+  // and no sibling started.
+  void expectReport(const std::string& report) {
+    EXPECT_EQ(session_->waitForExit(seconds(30)), 1) << describe();
+    EXPECT_EQ(errors(), report);
+    EXPECT_TRUE(terminalRestored());
+    EXPECT_EQ(handedOverTo(), "");
+  }
+};
+
+// After the chart of all waypoints: page 5 and a page past the end of a
+// shortened file, then the hand-over.
+const std::vector<std::pair<std::string, std::vector<std::string>>> afterTheFileChanged = {
+    {menuPrompt, {"1"}},
+    {"ENTER FIRST WAYPOINT DESIRED:", {"2", "0", "Enter"}},
+    {"ENTER NEXT WAYPOINT DESIRED:", {"5", "Enter"}},
+    {"COUNT:  1 ", {"0", "Enter"}},
+};
+const std::vector<std::pair<std::string, std::vector<std::string>>> afterTheFileDeleted = {
+    {menuPrompt, {"1"}},
+    {"ENTER FIRST WAYPOINT DESIRED:", {"2", "0", "Enter"}},
+    {"COUNT:  1 ", {"5", "Enter"}},
+    {"COUNT:  2 ", {"0", "Enter"}},
+};
+const std::string afterTheFileChangedKeys =
+    "21"
+    "20\r"
+    "5\r"
+    "0\r"
+    "5";
+
+TEST_F(FaultTest, AWaypointFileDeletedUnderTheMenuStillReadsAsItWas) {
+  const InProcessRun expected = runInProcess(folder_.path(), afterTheFileChangedKeys, today());
+  startRecordingModes();
+  ASSERT_TRUE(session_->waitForText(menuPrompt, seconds(30))) << describe();
+  std::filesystem::remove(folder_ / "LOCATION.DAT");
+  ASSERT_NO_FATAL_FAILURE(chartOfAllThen(expected));
+  // Page 20 is still there.
+  for (const auto& [shown, keys] : afterTheFileDeleted) {
+    ASSERT_NO_FATAL_FAILURE(typeWhenShown(shown, keys));
+  }
+  ASSERT_TRUE(waitUntilPrinted(expected.printed.size())) << describe();
+  expectScreen(menuScreen("32"));
+  session_->sendKeys({"5"});
+  EXPECT_EQ(session_->waitForExit(seconds(30)), 0) << describe();
+  EXPECT_EQ(handedOverTo(), "QV\n");
+  EXPECT_TRUE(testing_support::sameBytes(printed(), expected.printed));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "LOCATION.DAT"));
+  EXPECT_TRUE(terminalRestored());
+}
+
+TEST_F(FaultTest, AWaypointFileTruncatedUnderTheMenuIsReadAtItsNewLength) {
+  constexpr std::uintmax_t tenRecords = 10 * 128;
+  const ScratchFolder shortened;
+  std::filesystem::copy_file(folder_ / "DEFAULTS", shortened / "DEFAULTS");
+  std::filesystem::copy_file(folder_ / "LOCATION.DAT", shortened / "LOCATION.DAT");
+  std::filesystem::resize_file(shortened / "LOCATION.DAT", tenRecords);
+  const InProcessRun expected = runInProcess(shortened.path(), afterTheFileChangedKeys, today());
+  startRecordingModes();
+  ASSERT_TRUE(session_->waitForText(menuPrompt, seconds(30))) << describe();
+  std::filesystem::resize_file(folder_ / "LOCATION.DAT", tenRecords);
+  ASSERT_NO_FATAL_FAILURE(chartOfAllThen(expected));
+  for (const auto& [shown, keys] : afterTheFileChanged) {
+    ASSERT_NO_FATAL_FAILURE(typeWhenShown(shown, keys));
+    if (keys == std::vector<std::string>{"2", "0", "Enter"}) {
+      ASSERT_TRUE(session_->waitForTextAt(12, 23, "NO PAGE NUMBER  20 ...RESELECT")) << describe();
+    }
+  }
+  ASSERT_TRUE(waitUntilPrinted(expected.printed.size())) << describe();
+  expectScreen(menuScreen("10"));
+  session_->sendKeys({"5"});
+  EXPECT_EQ(session_->waitForExit(seconds(30)), 0) << describe();
+  EXPECT_TRUE(testing_support::sameBytes(printed(), expected.printed));
+  EXPECT_EQ(std::filesystem::file_size(folder_ / "LOCATION.DAT"), tenRecords);
+  EXPECT_TRUE(terminalRestored());
+}
+
+TEST_F(FaultTest, AFullDeviceAsPrinterIsReported) {
+  printerSetting_ = "/dev/full";
+  startRecordingModes();
+  expectReport("qvchart: printer /dev/full: write failed: No space left on device\n");
+}
+
+// A small file system of its own, where mounting one is allowed (as root).
+class FullDiskTest : public FaultTest {
+ protected:
+  void SetUp() override {
+    FaultTest::SetUp();
+    if (IsSkipped()) {
+      return;
+    }
+    disk_ = folder_ / "disk";
+    std::filesystem::create_directory(disk_);
+    if (::mount("qvchart-e2e", disk_.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    }
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) {
+      ::umount2(disk_.c_str(), MNT_DETACH);
+    }
+  }
+
+  std::filesystem::path disk_;
+  bool mounted_ = false;
+};
+
+TEST_F(FullDiskTest, APrinterFileOnAFullDiskIsReportedAndKeepsWhatWasWritten) {
+  const std::filesystem::path file = disk_ / "PRINTER.PRN";
+  printerSetting_ = file.string();
+  const InProcessRun expected = runInProcess(folder_.path(), "25", today());
+  startRecordingModes();
+  ASSERT_NO_FATAL_FAILURE(typeWhenShown(menuPrompt, {"2"}));
+  expectReport("qvchart: printer " + file.string() + ": write failed: No space left on device\n");
+  const std::string kept = readFile(file).value_or("");
+  EXPECT_GT(kept.size(), 0u);
+  EXPECT_TRUE(testing_support::sameBytes(kept, expected.printed.substr(0, kept.size())));
+}
+
+TEST_F(FaultTest, ASpoolCommandThatStopsReadingIsReported) {
+  printerSetting_ = "|head -c 100 > /dev/null";
+  startRecordingModes();
+  ASSERT_NO_FATAL_FAILURE(typeWhenShown(menuPrompt, {"2"}));
+  expectReport(
+      "qvchart: printer command \"head -c 100 > /dev/null\": the spool command stopped taking "
+      "data\n");
+}
+
+TEST_F(FaultTest, ASpoolCommandThatFailsIsReportedAtTheHandOver) {
+  printerSetting_ = "|cat > /dev/null; exit 3";
+  startRecordingModes();
+  ASSERT_NO_FATAL_FAILURE(typeWhenShown(menuPrompt, {"5"}));
+  expectReport("qvchart: printer command \"cat > /dev/null; exit 3\": exited with status 3\n");
+}
+
+TEST_F(FaultTest, ATerminalResizedWhileAPagePrintsShowsTheNoticeThenGoesOn) {
+  const InProcessRun expected = runInProcess(folder_.path(), "25", today());
+  printerSetting_ = slowSpoolInto(4096, 20);
+  startRecordingModes();
+  ASSERT_NO_FATAL_FAILURE(typeWhenShown(menuPrompt, {"2"}));
+  ASSERT_TRUE(session_->waitForText("RECORDS OUT OF RANGE:")) << describe();
+  session_->resize(40, 10);
+  Rows notice = blankScreen(40, 10);
+  notice[0] = std::string(tooSmallNotice).substr(0, 40);
+  expectScreen(notice);
+  session_->resize(80, 25);
+  expectScreen(menuScreen("32"));
+  ASSERT_TRUE(waitUntilPrinted(expected.printed.size())) << describe();
+  session_->sendKeys({"5"});
+  EXPECT_EQ(session_->waitForExit(seconds(30)), 0) << describe();
+  EXPECT_TRUE(testing_support::sameBytes(printed(), expected.printed));
+  EXPECT_TRUE(terminalRestored());
+}
+
+struct InterruptCase {
+  std::string name;
+  std::string spool;  // %s: the printer file
+  bool byKey;         // Ctrl-C typed, or SIGINT sent
+};
+
+void PrintTo(const InterruptCase& interrupt, std::ostream* out) {
+  *out << interrupt.name;
+}
+
+class InterruptWhilePrintingTest : public FaultTest,
+                                   public testing::WithParamInterface<InterruptCase> {};
+
+// Ctrl-C must end the run promptly even while a write waits for a spool
+// command that takes nothing.
+TEST_P(InterruptWhilePrintingTest, EndsWithStatus130AndTheTerminalRestored) {
+  printerSetting_ = GetParam().spool == "slow" ? slowSpoolInto(1024, 50) : GetParam().spool;
+  startRecordingModes();
+  ASSERT_NO_FATAL_FAILURE(typeWhenShown(menuPrompt, {"2"}));
+  ASSERT_TRUE(session_->waitForText("RECORDS OUT OF RANGE:")) << describe();
+  if (GetParam().byKey) {
+    session_->sendKeys({"C-c"});
+  } else {
+    ASSERT_EQ(::kill(qvchartPid(), SIGINT), 0);
+  }
+  EXPECT_EQ(session_->waitForExit(seconds(10)), 130) << describe();
+  EXPECT_TRUE(terminalRestored());
+  EXPECT_EQ(handedOverTo(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Spools, InterruptWhilePrintingTest,
+                         testing::Values(InterruptCase{"SlowSpoolCtrlC", "slow", true},
+                                         InterruptCase{"SlowSpoolSigint", "slow", false},
+                                         InterruptCase{"StalledSpoolCtrlC", "|sleep 60", true},
+                                         InterruptCase{"StalledSpoolSigint", "|sleep 60", false}),
+                         [](const testing::TestParamInfo<InterruptCase>& param) {
+                           return param.param.name;
+                         });
+
+TEST_F(FaultTest, AHugeDefaultsFileWithNoCommaIsReportedQuickly) {
+  {
+    std::ofstream defaults(folder_ / "DEFAULTS", std::ios::binary | std::ios::trunc);
+    const std::string block(1 << 20, 'A');
+    for (int i = 0; i < 10; ++i) {
+      defaults << block;
+    }
+  }
+  const auto began = std::chrono::steady_clock::now();
+  startRecordingModes();
+  expectReport("qvchart: DEFAULTS: the defaults file has fewer than nine items\n");
+  EXPECT_LT(std::chrono::steady_clock::now() - began, seconds(10));
+}
+
+// Peak resident memory of a running process, in kB, from /proc.
+long peakResidentKb(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) {
+      return std::stol(line.substr(6));
+    }
+  }
+  return -1;
+}
+
+TEST_F(FaultTest, AFourGigabyteSparseWaypointFileChartsItsFirst32767PagesInLittleMemory) {
+  constexpr std::uintmax_t fourGiB = std::uintmax_t{4} << 30;
+  const ScratchFolder pagesOnly;
+  std::filesystem::copy_file(folder_ / "DEFAULTS", pagesOnly / "DEFAULTS");
+  writeFile(pagesOnly / "LOCATION.DAT", "");
+  std::filesystem::resize_file(pagesOnly / "LOCATION.DAT", 32767 * 128);
+  const InProcessRun expected = runInProcess(pagesOnly.path(), "25", today());
+  writeFile(folder_ / "LOCATION.DAT", "");
+  std::error_code refused;
+  std::filesystem::resize_file(folder_ / "LOCATION.DAT", fourGiB, refused);
+  if (refused) {
+    GTEST_SKIP() << "no sparse file of 4 GiB here: " << refused.message();
+  }
+  startRecordingModes();
+  expectScreen(menuScreen("33554432"));
+  session_->sendKeys({"2"});
+  ASSERT_TRUE(waitUntilPrinted(expected.printed.size(), seconds(60)))
+      << printed().size() << " of " << expected.printed.size() << " bytes\n"
+      << describe();
+  expectScreen(menuScreen("33554432"));
+  const long peakKb = peakResidentKb(qvchartPid());
+  EXPECT_GT(peakKb, 0);
+  EXPECT_LT(peakKb, 200 * 1024);
+  session_->sendKeys({"5"});
+  EXPECT_EQ(session_->waitForExit(seconds(30)), 0) << describe();
+  EXPECT_TRUE(testing_support::sameBytes(printed(), expected.printed));
+  EXPECT_EQ(std::filesystem::file_size(folder_ / "LOCATION.DAT"), fourGiB);
+}
+
+}  // namespace
+}  // namespace qvchart::e2e
