@@ -58,14 +58,13 @@ std::string titleLine(const std::string& title, std::size_t dateColumn, const st
   return line + "DATE: " + date + "\r\n";
 }
 
-class ChartRunTest : public QvchartTest {
+class ChartRunTest : public SampleDataTest {
  protected:
   void SetUp() override {
-    QvchartTest::SetUp();
+    SampleDataTest::SetUp();
     if (IsSkipped()) {
       return;
     }
-    useSampleData();
     date_ = today();
     expected_ = runInProcess(folder_.path(), keysOf(selectedRun) + "2" + "5", date_);
   }

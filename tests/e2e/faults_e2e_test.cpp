@@ -27,16 +27,8 @@ using std::chrono::seconds;
 
 constexpr const char* slowSpool = SLOW_SPOOL_BINARY;
 
-class FaultTest : public QvchartTest {
+class FaultTest : public SampleDataTest {
  protected:
-  void SetUp() override {
-    QvchartTest::SetUp();
-    if (IsSkipped()) {
-      return;
-    }
-    useSampleData();
-  }
-
   // A spool command that takes `chunk` bytes every `pauseMs` into the
   // printer file.
   std::string slowSpoolInto(int chunk, int pauseMs) const {

@@ -41,16 +41,8 @@ TextBox text(int dotRow, int column, int characters) {
   return {x(column * 12), y(dotRow), x((column + characters) * 12), y(dotRow + 9)};
 }
 
-class PreviewOfASessionTest : public QvchartTest {
+class PreviewOfASessionTest : public SampleDataTest {
  protected:
-  void SetUp() override {
-    QvchartTest::SetUp();
-    if (IsSkipped()) {
-      return;
-    }
-    useSampleData();
-  }
-
   // The chart of all waypoints, then the hand-over.
   void printChartOfAll() {
     start();

@@ -186,4 +186,15 @@ class QvchartTest : public testing::Test {
   std::unique_ptr<TmuxSession> session_;
 };
 
+// The fixture on the sample vessel and its waypoints.
+class SampleDataTest : public QvchartTest {
+ protected:
+  void SetUp() override {
+    QvchartTest::SetUp();
+    if (!IsSkipped()) {
+      useSampleData();
+    }
+  }
+};
+
 }  // namespace qvchart::e2e
