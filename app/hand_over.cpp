@@ -48,8 +48,7 @@ void handOver(const std::string& name) {
   const char* searchPath = std::getenv("PATH");
   const auto program = findSibling(name, ownExecutableFolder(), searchPath ? searchPath : "");
   if (!program) {
-    throw io::FatalError("cannot start " + name,
-                         "not found beside qvchart or on the search path");
+    throw io::FatalError("cannot start " + name, "not found beside qvchart or on the search path");
   }
   const std::string path = program->string();
   char* const argv[] = {const_cast<char*>(name.c_str()), nullptr};

@@ -9,10 +9,10 @@ namespace qvchart::app {
 namespace {
 
 constexpr std::string_view menuItems[] = {
-    "1.  CHART SELECTED WAYPOINTS", "              25 MILE LIMIT",
-    "2.  CHART ALL WAYPOINTS",      "              25 MILE LIMIT",
-    "3.  CHART ALL WAYPOINTS",      "              50 MILE LIMIT",
-    "4.  CHART ALL WAYPOINTS",      "              ANCLOTE",
+    "1.  CHART SELECTED WAYPOINTS",     "              25 MILE LIMIT",
+    "2.  CHART ALL WAYPOINTS",          "              25 MILE LIMIT",
+    "3.  CHART ALL WAYPOINTS",          "              50 MILE LIMIT",
+    "4.  CHART ALL WAYPOINTS",          "              ANCLOTE",
     "5.  RETURN TO MAIN LORAN PROGRAM",
 };
 

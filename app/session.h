@@ -23,7 +23,8 @@ std::string formatDateText(CalendarDate date);
 // The program-wide state of one run: written by start-up, read by the menu
 // and the chart runs.
 struct Session {
-  Session(io::Console& console_, io::PrinterPort& printer_) : console(console_), printer(printer_) {}
+  Session(io::Console& console_, io::PrinterPort& printer_)
+      : console(console_), printer(printer_) {}
 
   io::Console& console;
   io::PrinterPort& printer;

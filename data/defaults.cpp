@@ -10,7 +10,9 @@ namespace {
 
 constexpr int itemCount = 9;
 
-bool isLineEnd(int c) { return c == '\r' || c == '\n'; }
+bool isLineEnd(int c) {
+  return c == '\r' || c == '\n';
+}
 
 void skipLeading(std::istream& in) {
   while (in.peek() == ' ' || isLineEnd(in.peek())) {

@@ -67,14 +67,17 @@ void writeText(RecordBytes& bytes, TextField field, const std::string& text) {
   }
 }
 
-std::string systemReason() { return std::strerror(errno); }
+std::string systemReason() {
+  return std::strerror(errno);
+}
 
 // Opens a file this program only reads, creating it empty where missing.
 int openOrCreate(const std::filesystem::path& path) {
   // O_NONBLOCK keeps a FIFO of that name from hanging the open; it is refused below.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
   if (fd < 0) {
-    throw io::FatalError(path.filename().string(), "cannot be opened or created: " + systemReason());
+    throw io::FatalError(path.filename().string(),
+                         "cannot be opened or created: " + systemReason());
   }
   struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {

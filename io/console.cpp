@@ -17,7 +17,9 @@ constexpr int lastZoneStart = 71;
 constexpr std::size_t maxInputLength = 255;
 constexpr char refusedLineNotice[] = "?Redo from start";
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 }  // namespace
 
@@ -54,7 +56,9 @@ void Console::printText(std::string_view text) {
   presentIfDue();
 }
 
-void Console::printNumber(double value) { printText(numberForm(value)); }
+void Console::printNumber(double value) {
+  printText(numberForm(value));
+}
 
 void Console::nextZone() {
   if (screen_.cursorColumn >= lastZoneStart) {
@@ -75,7 +79,9 @@ void Console::tabTo(int column) {
   }
 }
 
-void Console::endLine() { newRow(); }
+void Console::endLine() {
+  newRow();
+}
 
 std::optional<KeyPress> Console::readKey() {
   presentIfDue();
@@ -132,7 +138,9 @@ void Console::pause(int count) {
   terminal_.pause(std::chrono::milliseconds(2 * std::max(count, 0)), screen_);
 }
 
-void Console::present() { terminal_.present(screen_); }
+void Console::present() {
+  terminal_.present(screen_);
+}
 
 void Console::putCharacter(char c) {
   screen_.at(screen_.cursorRow, screen_.cursorColumn) = Cell{c, foreground_, background_};
@@ -155,7 +163,9 @@ void Console::scrollUp() {
   screen_.cells.back().fill(Cell{' ', foreground_, background_});
 }
 
-void Console::presentIfDue() { terminal_.presentIfDue(screen_); }
+void Console::presentIfDue() {
+  terminal_.presentIfDue(screen_);
+}
 
 std::optional<double> parseNumberLine(std::string_view line) {
   while (!line.empty() && isBlank(line.front())) {
@@ -172,10 +182,12 @@ std::optional<double> parseNumberLine(std::string_view line) {
   if (text.front() == '+' || text.front() == '-') {
     text.erase(0, 1);
   }
-  std::replace_if(text.begin(), text.end(), [](char c) { return c == 'd' || c == 'D'; }, 'e');
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return c == 'd' || c == 'D'; }, 'e');
   // from_chars reads the rest of the grammar (digits, point, exponent) but
   // also words such as "inf" and "nan", which a first-character test keeps out.
-  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.')) {
+  if (text.empty() ||
+      !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.')) {
     return std::nullopt;
   }
   double value = 0;

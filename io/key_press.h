@@ -18,7 +18,11 @@ inline constexpr std::uint8_t enterCharacter = 13;
 inline constexpr std::uint8_t backspaceCharacter = 8;
 inline constexpr std::uint8_t f10ScanCode = 68;
 
-inline KeyPress characterKey(char c) { return KeyPress{static_cast<std::uint8_t>(c), 0}; }
-inline KeyPress scanKey(std::uint8_t scanCode) { return KeyPress{0, scanCode}; }
+inline KeyPress characterKey(char c) {
+  return KeyPress{static_cast<std::uint8_t>(c), 0};
+}
+inline KeyPress scanKey(std::uint8_t scanCode) {
+  return KeyPress{0, scanCode};
+}
 
 }  // namespace qvchart::io

@@ -21,9 +21,13 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
 PrinterPort::PrinterPort(ByteSink& sink, std::function<void()> beforeWrite)
     : sink_(sink), beforeWrite_(std::move(beforeWrite)) {}
 
-void PrinterPort::sendText(std::string_view text) { sendBytes(bytesOf(text)); }
+void PrinterPort::sendText(std::string_view text) {
+  sendBytes(bytesOf(text));
+}
 
-void PrinterPort::sendByte(std::uint8_t value) { sendBytes({&value, 1}); }
+void PrinterPort::sendByte(std::uint8_t value) {
+  sendBytes({&value, 1});
+}
 
 void PrinterPort::sendBytes(std::span<const std::uint8_t> bytes) {
   emit(bytes);
@@ -40,7 +44,9 @@ void PrinterPort::sendBytes(std::span<const std::uint8_t> bytes) {
   column_ += static_cast<std::int64_t>(counted);
 }
 
-void PrinterPort::sendNumber(double value) { sendText(numberForm(value)); }
+void PrinterPort::sendNumber(double value) {
+  sendText(numberForm(value));
+}
 
 void PrinterPort::tabTo(std::int64_t column) {
   if (column_ > column) {

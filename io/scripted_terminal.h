@@ -41,7 +41,10 @@ class ScriptedTerminal : public Terminal {
   // queue empty: a key pressed while the program is busy (printing a page).
   void pressKeyAfterPolls(KeyPress key, int polls);
 
-  void present(const Screen& screen) override { lastPresented_ = screen; ++presentCount_; }
+  void present(const Screen& screen) override {
+    lastPresented_ = screen;
+    ++presentCount_;
+  }
   void presentIfDue(const Screen&) override {}
   std::optional<KeyPress> pollKey() override;
   KeyPress waitKey(const Screen& screen) override;

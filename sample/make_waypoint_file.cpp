@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
     record.textB = f[5];
     record.textC = f[6];
     const qvchart::data::RecordBytes bytes = qvchart::data::encodeWaypoint(record);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
   return out ? 0 : 1;
 }

@@ -140,10 +140,13 @@ std::vector<std::string> withRows(std::vector<std::string> rows,
 }
 
 TEST_F(ChartRunTest, SelectedWaypointsFromDialogueToPrintedPage) {
-  fixture.writeWaypointFile(waypointBytes(
-      {deepHole, deepHole, northWest, northWest, fortyWest, tampaBay, farSouth,
-       spot(27.3104, 83.0819, "C    ", 8)}));
-  runMenu("1" "1\r2\r3\r4\r5\r6\r7\r8\r" "0\r");
+  fixture.writeWaypointFile(
+      waypointBytes({deepHole, deepHole, northWest, northWest, fortyWest, tampaBay, farSouth,
+                     spot(27.3104, 83.0819, "C    ", 8)}));
+  runMenu(
+      "1"
+      "1\r2\r3\r4\r5\r6\r7\r8\r"
+      "0\r");
 
   EXPECT_EQ(keyWait(1).screen.text(),
             screenOf(withRows(dialogueRows,
@@ -153,13 +156,12 @@ TEST_F(ChartRunTest, SelectedWaypointsFromDialogueToPrintedPage) {
   EXPECT_EQ(keyWait(1).screen.at(1, 25), (io::Cell{'C', 7, 0}));
 
   // the moment the 0 is typed: eight pages listed from row 18, column 6
-  EXPECT_EQ(keyWait(17).screen.text(),
-            screenOf(withRows(
-                dialogueRows,
-                {{12, "                      ENTER NEXT WAYPOINT DESIRED:? "},
-                 {14, "                                  COUNT:  8"},
-                 {16, "                           WAYPOINT PAGES SELECTED"},
-                 {18, "      1    2    3    4    5    6    7    8"}})));
+  EXPECT_EQ(
+      keyWait(17).screen.text(),
+      screenOf(withRows(dialogueRows, {{12, "                      ENTER NEXT WAYPOINT DESIRED:? "},
+                                       {14, "                                  COUNT:  8"},
+                                       {16, "                           WAYPOINT PAGES SELECTED"},
+                                       {18, "      1    2    3    4    5    6    7    8"}})));
 
   // the chart run: 5 is off the west edge, 7 has no free row, 6 is outside the
   // sector; 8 is charted although its code and type keep it off the chart of all
@@ -189,9 +191,17 @@ TEST_F(ChartRunTest, SelectedRunListsWhatCouldNotBePlacedBelowItsNotice) {
 }
 
 TEST_F(ChartRunTest, EntriesOutOfRangeAndRepeatedAreRefusedWithTheirPauses) {
-  fixture.writeWaypointFile(waypointBytes({deepHole, deepHole, deepHole, deepHole, deepHole,
-                                           deepHole, deepHole, deepHole}));
-  runMenu("1" "9\r" "-3\r" ".5\r" "7\r" "7\r" "7.4\r" "0\r");
+  fixture.writeWaypointFile(waypointBytes(
+      {deepHole, deepHole, deepHole, deepHole, deepHole, deepHole, deepHole, deepHole}));
+  runMenu(
+      "1"
+      "9\r"
+      "-3\r"
+      ".5\r"
+      "7\r"
+      "7\r"
+      "7.4\r"
+      "0\r");
   const auto found = pauses();
   ASSERT_EQ(found.size(), 5u);
   const std::string prompt = "                      ENTER NEXT WAYPOINT DESIRED:? ";
@@ -221,7 +231,9 @@ TEST_F(ChartRunTest, EntriesOutOfRangeAndRepeatedAreRefusedWithTheirPauses) {
 }
 
 TEST_F(ChartRunTest, NothingSelectedReturnsToTheMenuWithoutPrinting) {
-  runMenu("1" "\r");
+  runMenu(
+      "1"
+      "\r");
   const auto found = pauses();
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].duration, std::chrono::milliseconds(1600));
@@ -241,7 +253,8 @@ TEST_F(ChartRunTest, TheFiftiethPageEndsTheSelectionAtOnce) {
   runMenu(keys);
   // 49 entries listed: fourteen on row 18, fifteen on rows 19 and 20, five on row 21
   const io::Screen& last = lastKeyWaitShowing("WAYPOINT PAGES SELECTED");
-  EXPECT_EQ(last.rowText(14), screenOf({"                                  COUNT:  49"}).substr(0, 80));
+  EXPECT_EQ(last.rowText(14),
+            screenOf({"                                  COUNT:  49"}).substr(0, 80));
   EXPECT_EQ(last.rowText(19).substr(0, 10), " 15   16  ");
   EXPECT_EQ(last.rowText(21), screenOf({" 45   46   47   48   49"}).substr(0, 80));
   EXPECT_NE(fixture.printed().find("CHART OF SELECTED WAYPOINTS"), std::string::npos);
@@ -249,7 +262,11 @@ TEST_F(ChartRunTest, TheFiftiethPageEndsTheSelectionAtOnce) {
 
 TEST_F(ChartRunTest, PartialLastRecordAcceptsPagesUpToTheRecordCount) {
   fixture.writeWaypointFile(waypointBytes({deepHole, deepHole}) + std::string(44, '\0'));
-  runMenu("1" "2.4\r" "2.3\r" "0\r");
+  runMenu(
+      "1"
+      "2.4\r"
+      "2.3\r"
+      "0\r");
   const auto found = pauses();
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].screen.rowText(12),
@@ -262,17 +279,17 @@ TEST_F(ChartRunTest, AllWaypointsLeavesOutMarkedRecordsAndListsTheRest) {
   data::WaypointRecord broken = deepHole;
   broken.longitude = std::numeric_limits<double>::infinity();
   fixture.writeWaypointFile(waypointBytes({
-      deepHole,                                 // 1: row 185
-      spot(27.4404, 82.5916, "C    "),          // 2: left out by code
-      spot(27.4404, 82.5916, "XC   "),          // 3: left out by code
-      spot(27.4404, 82.5916, "AB   ", 8),       // 4: left out by type
-      spot(27.4404, 82.5916, "cc   "),          // 5: small c, charted: row 184
-      fortyWest,                                // 6: listed (998)
-      northWest,                                // 7: row 72
-      farSouth,                                 // 8: listed (999)
-      tampaBay,                                 // 9: outside the sector
-      broken,                                   // 10: listed
-      alongWest,                                // 11: row 150
+      deepHole,                            // 1: row 185
+      spot(27.4404, 82.5916, "C    "),     // 2: left out by code
+      spot(27.4404, 82.5916, "XC   "),     // 3: left out by code
+      spot(27.4404, 82.5916, "AB   ", 8),  // 4: left out by type
+      spot(27.4404, 82.5916, "cc   "),     // 5: small c, charted: row 184
+      fortyWest,                           // 6: listed (998)
+      northWest,                           // 7: row 72
+      farSouth,                            // 8: listed (999)
+      tampaBay,                            // 9: outside the sector
+      broken,                              // 10: listed
+      alongWest,                           // 11: row 150
   }));
   runMenu("2");
   const std::string expected =
@@ -300,15 +317,16 @@ TEST_F(ChartRunTest, AllWaypointsListFollowsItsHeadingAndWraps) {
 TEST_F(ChartRunTest, AllWaypointsOfAnEmptyFilePrintsAChartWithoutMarks) {
   runMenu("2");
   EXPECT_TRUE(sameBytes(fixture.printed(), "\r\n" + titleLine("CHART OF ALL WAYPOINTS", 66) +
-                                               expectedPage({}, fixture.session.defaults) + "\r\n"));
+                                               expectedPage({}, fixture.session.defaults) +
+                                               "\r\n"));
 }
 
 TEST_F(ChartRunTest, AllWaypointsReadsThePartOfTheLastRecordTheFileHolds) {
   const std::string whole = waypointBytes({deepHole, deepHole, northWest});
   fixture.writeWaypointFile(whole.substr(0, 330));  // 2.578125 records, rounded to 3
   runMenu("2");
-  EXPECT_NE(fixture.printed().find(
-                expectedPage({{185, 564, 1}, {184, 564, 2}, {72, 536, 3}}, fixture.session.defaults)),
+  EXPECT_NE(fixture.printed().find(expectedPage({{185, 564, 1}, {184, 564, 2}, {72, 536, 3}},
+                                                fixture.session.defaults)),
             std::string::npos);
 }
 
@@ -323,7 +341,11 @@ TEST_F(ChartRunTest, MoreThan32767RecordsChartsPagesUpTo32767) {
     out.write(reinterpret_cast<const char*>(last.data()), 128);  // page 32767
     out.write(reinterpret_cast<const char*>(last.data()), 128);  // page 32768: not charted
   }
-  runMenu("2" "1" "32768\r" "0\r");
+  runMenu(
+      "2"
+      "1"
+      "32768\r"
+      "0\r");
   EXPECT_EQ(keyWait(0).screen.rowText(2).substr(0, 21), "RECORD COUNT: 32770  ");
   const std::string chartOfAll = "\r\n" + titleLine("CHART OF ALL WAYPOINTS", 66) +
                                  expectedPage({{185, 564, 32767}}, fixture.session.defaults);
@@ -336,7 +358,9 @@ TEST_F(ChartRunTest, MoreThan32767RecordsChartsPagesUpTo32767) {
 
 TEST_F(ChartRunTest, ARunBuildsAFreshChartEachTime) {
   fixture.writeWaypointFile(waypointBytes({deepHole}));
-  runMenu("2" "2");
+  runMenu(
+      "2"
+      "2");
   const std::string once = "\r\n" + titleLine("CHART OF ALL WAYPOINTS", 66) +
                            expectedPage({{185, 564, 1}}, fixture.session.defaults);
   EXPECT_TRUE(sameBytes(fixture.printed(), once + once + "\r\n"));

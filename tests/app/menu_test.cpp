@@ -41,7 +41,17 @@ std::string menuScreen(const std::string& recordCount, const std::string& extens
 }
 
 const std::string invalidSelectionScreen = screenOf({
-    "", "", "", "", "", "", "", "", "", "", "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
     "                *****  INVALID SELECTION.... Please re-enter  ******",
 });
 
@@ -107,9 +117,9 @@ struct HandOverCase {
 
 TEST_F(MenuTest, KeysThatHandOver) {
   const HandOverCase cases[] = {
-      {"E", io::characterKey('E'), Sibling::qv},   {"e", io::characterKey('e'), Sibling::qv},
-      {"Escape", KeyPress{27, 0}, Sibling::qv},    {"F10", KeyPress{0, 68}, Sibling::qv},
-      {"5", io::characterKey('5'), Sibling::qv},   {"3", io::characterKey('3'), Sibling::qvw},
+      {"E", io::characterKey('E'), Sibling::qv},  {"e", io::characterKey('e'), Sibling::qv},
+      {"Escape", KeyPress{27, 0}, Sibling::qv},   {"F10", KeyPress{0, 68}, Sibling::qv},
+      {"5", io::characterKey('5'), Sibling::qv},  {"3", io::characterKey('3'), Sibling::qvw},
       {"4", io::characterKey('4'), Sibling::qva},
   };
   for (const HandOverCase& c : cases) {
@@ -132,7 +142,7 @@ TEST_F(MenuTest, EveryOtherKeyGivesTheNoticeABeepAndAFreshMenu) {
       io::characterKey('0'), io::characterKey('6'), io::characterKey('7'),
       io::characterKey('8'), io::characterKey('9'), KeyPress{13, 0},
       io::characterKey('x'), io::characterKey('Q'), KeyPress{0, 72},  // cursor up
-      KeyPress{0, 59},                                                  // F1
+      KeyPress{0, 59},                                                // F1
       KeyPress{200, 0},
   };
   for (const KeyPress& key : others) {

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace qvchart::data {
 namespace {
 
-const Defaults sampleDefaults{"MISS ADVENTURE", "CAPT J ROWE", "WXY1234", "FL1234AB", "A",
-                              "DAT", "B", "7980W", "7980Y"};
+const Defaults sampleDefaults{
+    "MISS ADVENTURE", "CAPT J ROWE", "WXY1234", "FL1234AB", "A", "DAT", "B", "7980W", "7980Y"};
 
 DefaultsResult parse(const std::string& text) {
   std::istringstream in(text);
@@ -32,7 +32,8 @@ TEST(ParseDefaults, TheSameNineItemsHoweverTheyAreLaidOut) {
       {"one line as the suite writes it",
        "MISS ADVENTURE,CAPT J ROWE,WXY1234,FL1234AB,A,DAT,B,7980W,7980Y\r\n"},
       {"nine lines",
-       "MISS ADVENTURE\r\nCAPT J ROWE\r\nWXY1234\r\nFL1234AB\r\nA\r\nDAT\r\nB\r\n7980W\r\n7980Y\r\n"},
+       "MISS ADVENTURE\r\nCAPT J "
+       "ROWE\r\nWXY1234\r\nFL1234AB\r\nA\r\nDAT\r\nB\r\n7980W\r\n7980Y\r\n"},
       {"no line end", "MISS ADVENTURE,CAPT J ROWE,WXY1234,FL1234AB,A,DAT,B,7980W,7980Y"},
       {"blanks in front and behind items",
        "  MISS ADVENTURE ,  CAPT J ROWE,WXY1234,FL1234AB,A,DAT  ,B,7980W,7980Y\n"},
@@ -49,8 +50,7 @@ TEST(ParseDefaults, TheSameNineItemsHoweverTheyAreLaidOut) {
 }
 
 TEST(ParseDefaults, AQuotedItemKeepsItsComma) {
-  const DefaultsResult result =
-      parse("\"ROWE, J\",\"CAPT, SR\" ,C,D,E,DAT,G,H,I\r\n");
+  const DefaultsResult result = parse("\"ROWE, J\",\"CAPT, SR\" ,C,D,E,DAT,G,H,I\r\n");
   ASSERT_TRUE(std::holds_alternative<Defaults>(result)) << errorOf(result);
   EXPECT_EQ(std::get<Defaults>(result).vessel, "ROWE, J");
   EXPECT_EQ(std::get<Defaults>(result).captain, "CAPT, SR");
@@ -66,8 +66,9 @@ TEST(ParseDefaults, EmptyItemsAreItems) {
 }
 
 TEST(ParseDefaults, FewerThanNineItemsIsAnError) {
-  for (const std::string& text : std::vector<std::string>{"", "\r\n", "A,B,C,D,E,DAT,G,H\r\n", "A,B,C,D,E,DAT,G,H,\r\n",
-                                 std::string(100000, 'X')}) {
+  for (const std::string& text :
+       std::vector<std::string>{"", "\r\n", "A,B,C,D,E,DAT,G,H\r\n", "A,B,C,D,E,DAT,G,H,\r\n",
+                                std::string(100000, 'X')}) {
     EXPECT_EQ(errorOf(parse(text)), "the defaults file has fewer than nine items")
         << "text of " << text.size() << " bytes";
   }

@@ -76,14 +76,15 @@ TEST(LeftOutOfChartOfAll, CapitalCInPlaceOneOrTwoOrSpotType8) {
     bool leftOut;
   };
   const Case cases[] = {
-      {"C    ", 1, true}, {"AC   ", 3, true}, {"cc   ", 2, false}, {"ABC  ", 1, false},
+      {"C    ", 1, true}, {"AC   ", 3, true},  {"cc   ", 2, false}, {"ABC  ", 1, false},
       {"     ", 8, true}, {"     ", 7, false}, {"XY   ", 0, false},
   };
   for (const Case& c : cases) {
     WaypointRecord record;
     record.code = c.code;
     record.spotType = c.spotType;
-    EXPECT_EQ(leftOutOfChartOfAll(record), c.leftOut) << "code \"" << c.code << "\" type " << c.spotType;
+    EXPECT_EQ(leftOutOfChartOfAll(record), c.leftOut)
+        << "code \"" << c.code << "\" type " << c.spotType;
   }
 }
 
@@ -156,8 +157,8 @@ TEST_F(DataFilesTest, AFileThatCannotBeCreatedIsAnErrorNamingIt) {
     // root creates files in a read-only folder all the same
     std::filesystem::create_directory(folder / "DETAIL.DAT");
   } else {
-    std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_read |
-                                                    std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(
+        folder.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   }
   try {
     files.openDataFiles(folder.path(), "DAT");

@@ -8,7 +8,9 @@
 namespace qvchart::io {
 namespace {
 
-std::string padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
+std::string padded(const std::string& text) {
+  return text + std::string(80 - text.size(), ' ');
+}
 
 class ConsoleTest : public testing::Test {
  protected:

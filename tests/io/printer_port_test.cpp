@@ -20,7 +20,9 @@ std::string asText(const std::vector<std::uint8_t>& bytes) {
 
 using testing_support::TemporaryFolder;
 
-std::string fileText(const std::filesystem::path& path) { return testing_support::readFileText(path); }
+std::string fileText(const std::filesystem::path& path) {
+  return testing_support::readFileText(path);
+}
 
 TEST(PrinterPort, BytesPassUnchangedAndTheColumnCountsEveryByte) {
   MemorySink sink;
@@ -74,9 +76,7 @@ TEST(PrinterPort, RunsTheHookBeforeEveryWrite) {
 TEST(PrinterDestination, AFileIsOpenedOnTheFirstByteAndAppendedTo) {
   TemporaryFolder folder;
   const auto path = folder.path() / "PRINTER.PRN";
-  {
-    std::ofstream(path) << "EARLIER PAGE";
-  }
+  { std::ofstream(path) << "EARLIER PAGE"; }
   auto sink = openPrinterDestination(path.string());
   PrinterPort printer(*sink);
   printer.sendText("NEW");
@@ -131,7 +131,8 @@ TEST(PrinterDestination, ASpoolCommandThatFailsIsReportedWithWhatItSaid) {
     sink->close();
     FAIL() << "a failing spool command was taken as success";
   } catch (const FatalError& error) {
-    EXPECT_EQ(error.failed(), "printer command \"cat > /dev/null; echo 'queue lp is disabled' >&2; exit 3\"");
+    EXPECT_EQ(error.failed(),
+              "printer command \"cat > /dev/null; echo 'queue lp is disabled' >&2; exit 3\"");
     EXPECT_EQ(error.reason(), "exited with status 3 (queue lp is disabled)");
   }
 }
