@@ -376,14 +376,6 @@ std::string TmuxSession::display(const std::string& format) const {
   return lines.empty() ? std::string() : lines.front();
 }
 
-ScratchFolder::ScratchFolder()
-    : path_(makeTemporaryFolder(std::filesystem::temp_directory_path(), "qvchart-e2e-")) {}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 void writeFile(const std::filesystem::path& path, std::string_view contents) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(contents.data(), static_cast<std::streamsize>(contents.size()));

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/temporary_folder.h"
+
 namespace qvchart::e2e {
 
 // What a session runs and where.
@@ -79,21 +81,7 @@ class TmuxSession {
   std::filesystem::path socket_;
 };
 
-// A folder under the system's temporary folder, removed with everything in it
-// on destruction.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
+using ScratchFolder = testing_support::TemporaryFolder;
 
 // Writes a file whole, creating or replacing it.
 void writeFile(const std::filesystem::path& path, std::string_view contents);

@@ -5,28 +5,17 @@
 #include <vector>
 
 #include "data/waypoint_file.h"
+#include "tests/support/temporary_folder.h"
 
 namespace qvchart::waypoints::testing {
 
-// A fresh folder under the system's temporary folder, removed with its
-// contents at the end of the test.
-class TempFolder {
- public:
-  TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder();
+using TempFolder = testing_support::TemporaryFolder;
+using testing_support::writeFile;
 
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-  // The names of the files in the folder, sorted.
-  std::vector<std::string> names() const;
+inline std::string readFile(const std::filesystem::path& path) {
+  return testing_support::readFileText(path);
+}
 
- private:
-  std::filesystem::path path_;
-};
-
-std::string readFile(const std::filesystem::path& path);
-void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::string fixture(const std::string& name);
 
 // A record with the given texts filled to their widths with blanks, as the
