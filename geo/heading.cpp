@@ -1,6 +1,8 @@
 #include "geo/heading.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "geo/dms.h"
 #include "geo/ellipsoid.h"
@@ -33,8 +35,22 @@ std::optional<HeadingDistance> measure(double theta1, double lambda1, double the
 
 std::optional<HeadingDistance> headingAndDistance(double originLat, double originLon,
                                                   double destLat, double destLon) {
-  return measure(reducedLatitude(originLat), dmsToRadians(originLon), reducedLatitude(destLat),
-                 dmsToRadians(destLon));
+  // A run measures every waypoint from the same origin: its conversions are
+  // kept for the next call. The bits are compared, so a NaN origin is too.
+  struct LastOrigin {
+    std::uint64_t latitudeBits;
+    std::uint64_t longitudeBits;
+    Origin origin;
+  };
+  thread_local LastOrigin last{std::bit_cast<std::uint64_t>(chartCentreLatitude),
+                               std::bit_cast<std::uint64_t>(chartCentreLongitude),
+                               Origin(chartCentreLatitude, chartCentreLongitude)};
+  const auto latitudeBits = std::bit_cast<std::uint64_t>(originLat);
+  const auto longitudeBits = std::bit_cast<std::uint64_t>(originLon);
+  if (latitudeBits != last.latitudeBits || longitudeBits != last.longitudeBits) {
+    last = LastOrigin{latitudeBits, longitudeBits, Origin(originLat, originLon)};
+  }
+  return last.origin.headingAndDistanceTo(destLat, destLon);
 }
 
 Origin::Origin(double latitude, double longitude)
