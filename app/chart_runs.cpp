@@ -1,6 +1,7 @@
 #include "app/chart_runs.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -155,11 +156,14 @@ std::vector<std::int16_t> selectPages(Session& session) {
       return selection.chosenPages;
     }
     selection.promptWord = "NEXT";
-    if (x < 1 || x > session.files.recordCount() || x > data::highestPage) {
+    // The record count bounds the value typed, the 16-bit page the value
+    // rounded: 32767.4 is page 32767, 2.4 is past a count of 2.34375.
+    const std::optional<std::int16_t> rounded = base::roundToInt16(x);
+    if (x < 1 || x > session.files.recordCount() || !rounded) {
       rejectEntry(console, "NO PAGE NUMBER " + base::numberForm(x) + "...RESELECT   ");
       continue;
     }
-    const std::int16_t page = *base::roundToInt16(x);
+    const std::int16_t page = *rounded;
     if (std::find(selection.chosenPages.begin(), selection.chosenPages.end(), page) !=
         selection.chosenPages.end()) {
       rejectEntry(console, "DUPLICATE PAGE NUMBER...RESELECT");

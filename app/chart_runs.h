@@ -7,7 +7,7 @@ namespace qvchart::app {
 // Menu item 1: the selection dialogue (up to fifty page numbers, zero to end)
 // and, unless nothing was chosen, the chart of the chosen waypoints under the
 // title "CHART OF SELECTED WAYPOINTS". Page numbers are 16-bit: an entry
-// above 32767 is refused like one above the record count.
+// that rounds above 32767 is refused like one above the record count.
 void chartSelectedWaypoints(Session& session);
 
 // Menu item 2: every record from page 1 to the record count rounded (at most

@@ -308,19 +308,21 @@ TEST_F(ChartRunTest, AllWaypointsReadsThePartOfTheLastRecordTheFileHolds) {
             std::string::npos);
 }
 
-TEST_F(ChartRunTest, MoreThan32767RecordsChartsPagesUpTo32767) {
+// A waypoint file of 32770 records, all zero (off the chart) but pages 32767
+// and 32768, which hold deepHole.
+void writeFilePastTheHighestPage(SessionFixture& fixture) {
   const std::filesystem::path file = fixture.folder / "LOCATION.DAT";
   fixture.writeWaypointFile("");
-  std::filesystem::resize_file(
-      file, (data::highestPage + 3) *
-                data::waypointRecordSize);  // sparse: zero records lie off the chart
-  {
-    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
-    const data::RecordBytes last = data::encodeWaypoint(deepHole);
-    out.seekp((data::highestPage - 1) * std::streamoff{data::waypointRecordSize});
-    out.write(reinterpret_cast<const char*>(last.data()), last.size());  // page 32767
-    out.write(reinterpret_cast<const char*>(last.data()), last.size());  // page 32768: not charted
-  }
+  std::filesystem::resize_file(file, (data::highestPage + 3) * data::waypointRecordSize);
+  std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+  const data::RecordBytes last = data::encodeWaypoint(deepHole);
+  out.seekp((data::highestPage - 1) * std::streamoff{data::waypointRecordSize});
+  out.write(reinterpret_cast<const char*>(last.data()), last.size());  // page 32767
+  out.write(reinterpret_cast<const char*>(last.data()), last.size());  // page 32768: not charted
+}
+
+TEST_F(ChartRunTest, MoreThan32767RecordsChartsPagesUpTo32767) {
+  writeFilePastTheHighestPage(fixture);
   runMenu(
       "2"
       "1"
@@ -384,6 +386,75 @@ INSTANTIATE_TEST_SUITE_P(
                     ListingPauseCase{"SelectedOneListed", "11\r0\r", fortyWest, " 1 "},
                     ListingPauseCase{"SelectedNoneListed", "11\r0\r", deepHole, ""}),
     [](const testing::TestParamInfo<ListingPauseCase>& param) { return param.param.name; });
+
+// An entry is refused when the value typed lies past the record count or,
+// rounded, past the highest 16-bit page; an accepted one is listed as typed
+// and charted as the page it rounds to.
+struct PageEntryCase {
+  std::string name;
+  bool pastTheHighestPage;  // the file of 32770 records, else one of 2.34375
+  std::string entry;
+  std::string row12;     // while refused, or once the 0 is typed after it
+  std::string row18;     // once the 0 is typed after it: the entry listed
+  std::int16_t charted;  // the page charted; 0 when refused
+};
+
+void PrintTo(const PageEntryCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class PageEntryTest : public ChartRunTest, public testing::WithParamInterface<PageEntryCase> {};
+
+TEST_P(PageEntryTest, TheCountBoundsTheValueTypedAndTheHighestPageTheValueRounded) {
+  const PageEntryCase& c = GetParam();
+  std::vector<std::string> rows = dialogueRows;
+  if (c.pastTheHighestPage) {
+    writeFilePastTheHighestPage(fixture);
+    rows[6] = "  THE PAGE SELECTED MUST BE IN THE RANGE: 1 TO  32770  AND CAN OCCUR ONLY ONCE.";
+  } else {
+    fixture.writeWaypointFile(waypointBytes({deepHole, deepHole}) + std::string(44, '\0'));
+    // 81 characters: the full stop wraps onto the next row
+    rows[6] = "  THE PAGE SELECTED MUST BE IN THE RANGE: 1 TO  2.34375  AND CAN OCCUR ONLY ONCE";
+    rows.insert(rows.begin() + 7, ".");
+  }
+  runMenu("1" + c.entry + "\r0\r");
+  rows =
+      withRows(rows, {{12, c.row12}, {16, "                           WAYPOINT PAGES SELECTED"}});
+  const auto found = pauses();
+  if (c.charted == 0) {
+    ASSERT_EQ(found.size(), 2u);  // the refusal's and that of nothing selected
+    EXPECT_EQ(found[0].screen.text(), screenOf(rows));
+    EXPECT_EQ(fixture.printed(), "\r\n\r\n");  // the menu's line, twice
+    return;
+  }
+  EXPECT_TRUE(found.empty());
+  EXPECT_EQ(keyWait(c.entry.size() + 2).screen.text(),
+            screenOf(withRows(
+                rows, {{14, "                                  COUNT:  1"}, {18, c.row18}})));
+  EXPECT_TRUE(sameBytes(fixture.printed(),
+                        "\r\n" + titleLine("CHART OF SELECTED WAYPOINTS", 63) +
+                            expectedPage({{185, 564, c.charted}}, fixture.session.defaults) +
+                            "\r\n"));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Entries, PageEntryTest,
+    testing::Values(
+        PageEntryCase{"RoundsDownToTheHighestPage", true, "32767.4",
+                      "                      ENTER NEXT WAYPOINT DESIRED:?       .4",
+                      "      32767.4", 32767},
+        PageEntryCase{"RoundsUpPastTheHighestPage", true, "32767.5",
+                      "                      NO PAGE NUMBER  32767.5 ...RESELECT   ", "", 0},
+        PageEntryCase{"PastTheHighestPage", true, "32768",
+                      "                      NO PAGE NUMBER  32768 ...RESELECT   ", "", 0},
+        PageEntryCase{"WithinAFractionalCount", false, "2.3",
+                      "                      ENTER NEXT WAYPOINT DESIRED:? ",
+                      "      2.3", 2},
+        PageEntryCase{"PastAFractionalCountThoughItRoundsWithin", false, "2.4",
+                      "                      NO PAGE NUMBER  2.4 ...RESELECT   ", "", 0}),
+    [](const testing::TestParamInfo<PageEntryCase>& param) { return param.param.name; });
+// clang-format on
 
 }  // namespace
 }  // namespace qvchart::app
