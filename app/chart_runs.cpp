@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/chart_screen.h"
+#include "app/console_chart_screen.h"
 #include "base/fatal_error.h"
 #include "base/number_form.h"
 #include "chart/chart_page.h"

@@ -5,7 +5,7 @@
 
 #include "base/version.h"
 #include "cli/command_line.h"
-#include "preview/command_line.h"
+#include "preview/preview_command_line.h"
 
 int main(int argc, char** argv) {
   using namespace qvchart;

@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "app/chart_screen.h"
+#include "app/console_chart_screen.h"
 #include "chart/chart_page.h"
 #include "chart/chart_table.h"
 #include "chart/placement.h"

@@ -8,7 +8,7 @@
 
 #include "preview/page_renderer.h"
 #include "preview/printer_stream.h"
-#include "tests/support/chart_stream.h"
+#include "tests/support/fixture_chart_page.h"
 
 namespace {
 

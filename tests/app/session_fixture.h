@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/chart_screen.h"
+#include "app/console_chart_screen.h"
 #include "app/session.h"
 #include "chart/chart_page.h"
 #include "chart/chart_table.h"

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "app/chart_screen.h"
+#include "app/console_chart_screen.h"
 #include "chart/chart_row.h"
-#include "printer_stream.h"
+#include "expected_printer_bytes.h"
 #include "tests/support/memory_sink.h"
 #include "tests/support/scripted_terminal.h"
 

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "printer_stream.h"
+#include "expected_printer_bytes.h"
 #include "tests/support/memory_sink.h"
 
 namespace qvchart::chart {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/chart_screen.h"
+#include "app/console_chart_screen.h"
 #include "chart/chart_page.h"
 #include "chart/placement.h"
 #include "tests/support/scripted_terminal.h"

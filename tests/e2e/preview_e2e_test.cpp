@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "tests/e2e/qvchart_fixture.h"
-#include "tests/support/chart_stream.h"
+#include "tests/support/fixture_chart_page.h"
 #include "tests/support/png_probe.h"
 
 namespace qvchart::e2e {

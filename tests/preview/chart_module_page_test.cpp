@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/chart_screen.h"
+#include "app/console_chart_screen.h"
 #include "chart/chart_page.h"
 #include "chart/chart_table.h"
 #include "io/byte_sink.h"

@@ -7,7 +7,7 @@
 
 #include "base/fatal_error.h"
 #include "preview/dot_font.h"
-#include "tests/support/chart_stream.h"
+#include "tests/support/fixture_chart_page.h"
 #include "tests/support/png_probe.h"
 
 namespace qvchart::preview {

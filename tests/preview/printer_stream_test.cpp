@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "tests/support/chart_stream.h"
+#include "tests/support/fixture_chart_page.h"
 
 namespace qvchart::preview {
 namespace {

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/support/chart_stream.h"
+#include "tests/support/fixture_chart_page.h"
 #include "tests/support/png_probe.h"
 #include "tests/support/temporary_folder.h"
 

@@ -1,4 +1,4 @@
-#include "preview/command_line.h"
+#include "preview/preview_command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "base/fatal_error.h"
-#include "tests/support/chart_stream.h"
+#include "tests/support/fixture_chart_page.h"
 #include "tests/support/temporary_folder.h"
 
 namespace qvchart::preview {

@@ -1,4 +1,4 @@
-#include "printer_stream.h"
+#include "expected_printer_bytes.h"
 
 namespace qvchart::chart::printer_bytes {
 

@@ -1,4 +1,4 @@
-#include "app/chart_screen.h"
+#include "app/console_chart_screen.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "preview/command_line.h"
+#include "preview/preview_command_line.h"
 
 #include <algorithm>
 #include <cerrno>

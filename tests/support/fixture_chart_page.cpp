@@ -1,4 +1,4 @@
-#include "tests/support/chart_stream.h"
+#include "tests/support/fixture_chart_page.h"
 
 #include <cstring>
 #include <string>
