@@ -132,5 +132,36 @@ TEST_F(ChartRunTest, KeepsAListingOnTheScreenForThreeSecondsAfterThePage) {
   EXPECT_EQ(handedOverTo(), "QV\n");
 }
 
+// E typed while the chart of all waypoints prints: the rows printed so far,
+// then row 300, the bottom rule and the vessel block, as the whole page has
+// them.
+TEST_F(SampleDataTest, AnETypedWhileThePagePrintsCutsItShort) {
+  const std::string whole = runInProcess(folder_.path(), "25", today()).printed;
+  const std::string rule = "\x1bL\xB8\x03" + std::string(952, '\x03') + "\r\n";
+  const std::size_t bottomRule = whole.rfind(rule);
+  ASSERT_NE(bottomRule, std::string::npos);
+  const std::size_t row300 = whole.rfind("\r\n", bottomRule - 3) + 2;
+  const std::string pageEnd = whole.substr(row300);
+  const std::size_t firstRow = whole.find(rule) + rule.size();
+
+  printerSetting_ =
+      "|" + shellQuoted(slowSpool) + " " + shellQuoted(printerFile().string()) + " 4096 20";
+  start();
+  ASSERT_NO_FATAL_FAILURE(run({{menuPrompt, "2"}}));
+  ASSERT_TRUE(waitUntilPrinted(firstRow + 4096)) << describe();
+  session_->sendKeys({"E"});
+  ASSERT_TRUE(session_->waitForTextAt(22, 25, menuPrompt, std::chrono::seconds(30))) << describe();
+  session_->sendKeys({"5"});
+  EXPECT_EQ(session_->waitForExit(std::chrono::seconds(30)), 0) << describe();
+
+  const std::string bytes = printed();
+  ASSERT_LT(bytes.size(), whole.size()) << "the page was not cut short";
+  ASSERT_TRUE(bytes.ends_with(pageEnd)) << "the page does not end with row 300 and its block";
+  const std::string rowsPrinted = bytes.substr(0, bytes.size() - pageEnd.size());
+  EXPECT_GT(rowsPrinted.size(), firstRow);
+  EXPECT_TRUE(rowsPrinted.ends_with("\r\n"));
+  EXPECT_TRUE(testing_support::sameBytes(rowsPrinted, whole.substr(0, rowsPrinted.size())));
+}
+
 }  // namespace
 }  // namespace qvchart::e2e
