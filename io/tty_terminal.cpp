@@ -257,7 +257,12 @@ void TtyTerminal::decodePending(bool moreMayFollow) {
       interruptRequested = SIGINT;
       throw Interrupted{SIGINT};
     }
-    keys_.push_back(decoded.press);
+    // A key typed while the notice stands in for the screen was typed at
+    // nothing the program shows, so it is not kept for the screen that
+    // comes back.
+    if (fitsScreen()) {
+      keys_.push_back(decoded.press);
+    }
   }
 }
 

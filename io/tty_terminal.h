@@ -23,7 +23,8 @@ namespace qvchart::io {
 // The 25 x 80 screen is drawn at the top-left corner; the rest of a larger
 // terminal is painted in the border colour. A terminal smaller than 80 x 25
 // shows a one-line notice instead until it is resized: key waits keep
-// waiting meanwhile, key polls still return keys.
+// waiting meanwhile, and keys typed while the notice shows are dropped
+// (Ctrl-C still ends the program); keys typed before it shrank stay queued.
 //
 // A redraw sends only what changed since the last one, in one write, and
 // nothing when nothing changed.

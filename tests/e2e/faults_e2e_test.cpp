@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/waypoint_record.h"
@@ -221,6 +222,31 @@ TEST_F(FaultTest, ATerminalResizedWhileAPagePrintsShowsTheNoticeThenGoesOn) {
   session_->resize(80, 25);
   expectScreen(menuScreen("32"));
   ASSERT_TRUE(waitUntilPrinted(expected.printed.size())) << describe();
+  session_->sendKeys({"5"});
+  EXPECT_EQ(session_->waitForExit(seconds(30)), 0) << describe();
+  EXPECT_TRUE(testing_support::sameBytes(printed(), expected.printed));
+  EXPECT_TRUE(terminalRestored());
+}
+
+// The E typed at the notice is not the chart's: the page prints whole.
+TEST_F(FaultTest, AnETypedWhileTheNoticeShowsLeavesThePageWhole) {
+  const InProcessRun expected = runInProcess(folder_.path(), "25", today());
+  printerSetting_ = slowSpoolInto(4096, 40);
+  startRecordingModes();
+  ASSERT_NO_FATAL_FAILURE(typeWhenShown(menuPrompt, {"2"}));
+  ASSERT_TRUE(session_->waitForText("RECORDS OUT OF RANGE:")) << describe();
+  session_->resize(40, 10);
+  Rows notice = blankScreen(40, 10);
+  notice[0] = std::string(tooSmallNotice).substr(0, 40);
+  expectScreen(notice);
+  session_->sendKeys({"E"});
+  // More than a full pipe still to come, so the page's rows were printing.
+  ASSERT_LT(printed().size() + 128 * 1024, expected.printed.size())
+      << "the page went out too soon to tell";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  session_->resize(80, 25);
+  ASSERT_TRUE(waitUntilPrinted(expected.printed.size())) << describe();
+  expectScreen(menuScreen("32"));
   session_->sendKeys({"5"});
   EXPECT_EQ(session_->waitForExit(seconds(30)), 0) << describe();
   EXPECT_TRUE(testing_support::sameBytes(printed(), expected.printed));

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -155,6 +157,24 @@ TEST_F(QvchartTest, StartedInATooSmallTerminalItWaitsForALargerOne) {
   expectScreen(notice);
   session_->resize(90, 28);
   expectScreen(menuScreen());
+}
+
+// The 5 typed at the notice is lost: the menu shows once the terminal is
+// large enough and takes the next key.
+TEST_F(QvchartTest, AKeyTypedWhileTheTerminalIsTooSmallIsDropped) {
+  start("exec QVCHART", 40, 10);
+  Rows notice = blankScreen(40, 10);
+  notice[0] = std::string(tooSmallNotice).substr(0, 40);
+  expectScreen(notice);
+  session_->sendKeys({"5"});
+  // Read long before the resize comes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  session_->resize(80, 25);
+  expectScreen(menuScreen());
+  session_->sendKeys({"3"});
+  EXPECT_EQ(session_->waitForExit(), 0) << describe();
+  EXPECT_EQ(handedOverTo(), "QVW\n");
+  EXPECT_EQ(printed(), "\r\n");
 }
 
 TEST_F(QvchartTest, CtrlCEndsWithStatus130AndTheTerminalRestored) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <string>
 #include <thread>
 
@@ -34,6 +35,15 @@ class PseudoTerminal {
   }
 
   const std::string& name() const { return name_; }
+
+  // A new size, and the signal the terminal's program gets for it.
+  void resize(int columns, int rows) const {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ASSERT_EQ(::ioctl(near_, TIOCSWINSZ, &size), 0);
+    ASSERT_EQ(::raise(SIGWINCH), 0);
+  }
 
   void type(const std::string& bytes) const {
     ASSERT_EQ(::write(near_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -145,6 +155,26 @@ TEST_F(TtyTerminalTest, TheCursorGoesToTheBottomRowForAReport) {
   pty.drawn();
   terminal.restore();
   EXPECT_EQ(pty.drawn(), "\x1b[?1l\x1b>\x1b(B\x1b[m\x1b[?12l\x1b[?25h\x1b[25;1H");
+}
+
+// Only the keys typed while the too-small notice is up are lost: one typed
+// before the terminal shrank, and one typed once it is large again, are
+// taken.
+TEST_F(TtyTerminalTest, KeysTypedWhileTheTerminalIsTooSmallAreDropped) {
+  terminal.present(Screen{});
+  pty.type("1");
+  pty.resize(40, 10);
+  EXPECT_EQ(terminal.pollKey(), characterKey('1'));
+
+  pty.type("5");
+  EXPECT_EQ(terminal.pollKey(), std::nullopt);
+  pty.type("\x1b[21~");
+  EXPECT_EQ(terminal.pollKey(), std::nullopt);
+
+  pty.resize(80, 25);
+  EXPECT_EQ(terminal.pollKey(), std::nullopt);
+  pty.type("2");
+  EXPECT_EQ(terminal.pollKey(), characterKey('2'));
 }
 
 }  // namespace
