@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "base/fatal_error.h"
 
@@ -29,17 +31,29 @@ std::filesystem::path ownExecutableFolder() {
 std::optional<std::filesystem::path> findSibling(const std::string& name,
                                                  const std::filesystem::path& ownFolder,
                                                  const std::string& searchPath) {
-  if (!ownFolder.empty() && isExecutableFile(ownFolder / name)) {
-    return ownFolder / name;
+  std::vector<std::filesystem::path> candidates;
+  if (!ownFolder.empty()) {
+    candidates.push_back(ownFolder / name);
   }
   std::string_view rest = searchPath;
   while (!rest.empty()) {
     const std::size_t colon = rest.find(':');
     const std::string_view folder = rest.substr(0, colon);
     rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-    if (!folder.empty() && isExecutableFile(std::filesystem::path(folder) / name)) {
-      return std::filesystem::path(folder) / name;
+    if (!folder.empty()) {
+      candidates.push_back(std::filesystem::path(folder) / name);
     }
+  }
+  const auto executable = std::find_if(candidates.begin(), candidates.end(), isExecutableFile);
+  if (executable != candidates.end()) {
+    return *executable;
+  }
+  const auto there = std::find_if(candidates.begin(), candidates.end(), [](const auto& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+  });
+  if (there != candidates.end()) {
+    return *there;
   }
   return std::nullopt;
 }

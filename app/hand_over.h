@@ -9,7 +9,9 @@ namespace qvchart::app {
 // Where a sibling program is started from: first the folder of the running
 // qvchart executable, then each folder of the search path in turn. An empty
 // search-path entry is skipped, so the current folder is never searched
-// unless the path names it. Only an executable regular file counts.
+// unless the path names it. The first executable regular file wins; failing
+// that, the first file of that name there is, which cannot be started, so
+// that starting it reports why. Nothing when there is no such file at all.
 std::optional<std::filesystem::path> findSibling(const std::string& name,
                                                  const std::filesystem::path& ownFolder,
                                                  const std::string& searchPath);

@@ -162,16 +162,43 @@ INSTANTIATE_TEST_SUITE_P(MenuKeys, LeavingWithoutTheSuiteTest,
                            return param.param.sibling;
                          });
 
-TEST_F(QvchartTest, ASiblingFoundThatCannotBeStartedIsAnErrorReport) {
-  const std::filesystem::path stub = writeSiblingStub("QV", "#!/no/such/interpreter\n");
+struct UnstartableCase {
+  std::string name;
+  std::string text;
+  std::filesystem::perms permissions;
+  std::string reason;
+};
+
+void PrintTo(const UnstartableCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class UnstartableSiblingTest : public QvchartTest,
+                               public testing::WithParamInterface<UnstartableCase> {};
+
+// Only a sibling found nowhere is the normal end; one there that cannot be
+// started is a failure, with the reason its start gave.
+TEST_P(UnstartableSiblingTest, IsAnErrorReportWithTheReason) {
+  const std::filesystem::path stub = writeSiblingStub("QV", GetParam().text);
+  std::filesystem::permissions(stub, GetParam().permissions);
   startRecordingModes();
   ASSERT_TRUE(session_->waitForTextAt(22, 25, menuPrompt)) << describe();
   session_->sendKeys({"5"});
   EXPECT_EQ(session_->waitForExit(), 1) << describe();
   EXPECT_EQ(errors(),
-            "qvchart: cannot start QV: " + stub.string() + ": No such file or directory\n");
+            "qvchart: cannot start QV: " + stub.string() + ": " + GetParam().reason + "\n");
   EXPECT_TRUE(terminalRestored());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Siblings, UnstartableSiblingTest,
+    testing::Values(UnstartableCase{"NoInterpreter", "#!/no/such/interpreter\n",
+                                    std::filesystem::perms::owner_all, "No such file or directory"},
+                    UnstartableCase{
+                        "NotExecutable", "#!/bin/sh\nprintf QV >> handed-over\n",
+                        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                        "Permission denied"}),
+    [](const testing::TestParamInfo<UnstartableCase>& param) { return param.param.name; });
 
 // The printer's broken-pipe handling is this program's own: the sibling
 // gets SIGPIPE at its default, as a program started from a shell has it.
