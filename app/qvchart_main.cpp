@@ -1,12 +1,14 @@
 // qvchart: the charting program. Runs in the terminal on the files of the
-// current folder, prints to QVCHART_PRINTER (PRINTER.PRN when unset) and ends
-// by handing over to a sibling program of the suite.
+// current folder, prints to --printer DEST or else QVCHART_PRINTER
+// (PRINTER.PRN when neither is given) and ends by handing over to a sibling
+// program of the suite.
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,7 +34,7 @@ constexpr int signalStatusBase = 128;
 constexpr std::string_view program = "qvchart";
 
 constexpr std::string_view helpText =
-    R"(Usage: qvchart
+    R"(Usage: qvchart [--printer DEST]
        qvchart --help | --version
 
 The charting program of the LORAN TRAXIUM suite: charts the waypoints of the
@@ -44,9 +46,10 @@ selection), 2 chart all waypoints, 3 and 4 hand over to QVW and QVA, and
 5, E, Escape or F10 hand over to QV. While a chart prints, E cuts it short.
 Ctrl-C ends the program at once.
 
-The printer bytes go to QVCHART_PRINTER: a file or device, appended to, or
-|COMMAND for a spool command run by /bin/sh; PRINTER.PRN in the current
-folder when it is unset.
+The printer bytes go to DEST of --printer DEST (or --printer=DEST), else
+to QVCHART_PRINTER: a file or device, appended to, or |COMMAND for a spool
+command run by /bin/sh; PRINTER.PRN in the current folder when neither is
+given. The option wins over the variable.
 
 Files in the current folder: DEFAULTS, the suite's defaults (vessel,
 captain, call sign, registration, the waypoint file's extension, ...);
@@ -62,13 +65,26 @@ the same.
 // What the command line asks for besides a session.
 enum class Request { session, help, version };
 
-Request parseCommandLine(std::span<const std::string_view> arguments) {
+struct CommandLine {
   Request request = Request::session;
+  std::optional<std::string> printer;  // --printer, which wins over QVCHART_PRINTER
+};
+
+CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
+  CommandLine line;
   cli::ArgumentParser parser;
-  parser.flag({"-h", "--help"}, [&request] { request = Request::help; })
-      .flag({"--version"}, [&request] { request = Request::version; });
+  parser.flag({"-h", "--help"}, [&line] { line.request = Request::help; })
+      .flag({"--version"}, [&line] { line.request = Request::version; })
+      .value({"--printer"}, [&line](std::string_view destination) {
+        // An empty QVCHART_PRINTER means the default file; an empty option
+        // is more likely a slip than that.
+        if (destination.empty()) {
+          throw cli::UsageError{"--printer needs a value"};
+        }
+        line.printer = std::string(destination);
+      });
   parser.parse(arguments);
-  return request;
+  return line;
 }
 
 app::CalendarDate today() {
@@ -78,19 +94,22 @@ app::CalendarDate today() {
   return app::CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-std::string printerSetting() {
+std::string printerSetting(const CommandLine& line) {
+  if (line.printer) {
+    return *line.printer;
+  }
   const char* setting = std::getenv("QVCHART_PRINTER");
   return setting ? setting : "";
 }
 
 // The whole session in the terminal. Everything it opened is closed and the
 // terminal restored by the time it returns or throws.
-app::Sibling runSession() {
+app::Sibling runSession(const std::string& printerDestination) {
   io::TtyTerminal terminal;
   io::Console console(terminal);
   // A printer slow to take bytes still lets Ctrl-C and resizes through.
   const std::unique_ptr<io::ByteSink> printerSink = io::openPrinterDestination(
-      printerSetting(), [&terminal, &console] { terminal.presentIfDue(console.screen()); });
+      printerDestination, [&terminal, &console] { terminal.presentIfDue(console.screen()); });
   io::PrinterPort printer(*printerSink, [&console] { console.present(); });
   app::Sibling sibling = app::Sibling::qv;
   {
@@ -109,22 +128,22 @@ app::Sibling runSession() {
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  Request request = Request::session;
+  CommandLine line;
   try {
-    request = parseCommandLine(arguments);
+    line = parseCommandLine(arguments);
   } catch (const cli::UsageError& error) {
     return cli::reportUsageError(std::cerr, program, error, "(qvchart --help tells more)");
   }
-  if (request == Request::help) {
+  if (line.request == Request::help) {
     std::cout << helpText;
     return 0;
   }
-  if (request == Request::version) {
+  if (line.request == Request::version) {
     std::cout << base::versionLine(program);
     return 0;
   }
   try {
-    const std::string sibling = app::siblingName(runSession());
+    const std::string sibling = app::siblingName(runSession(printerSetting(line)));
     if (const auto program = app::locateSibling(sibling)) {
       app::startSibling(sibling, *program);
     }

@@ -235,7 +235,8 @@ TEST_P(CommandLineTest, AnswersOnTheStandardStreamsTouchingNeitherTheTerminalNor
   const std::string out = readFile(folder_ / "out").value_or("");
   if (GetParam().name == "Help") {
     EXPECT_EQ(out.substr(0, out.find('\n') + 1), GetParam().out);
-    for (const char* topic : {"QVCHART_PRINTER", "DEFAULTS", "Escape", "F10", "README.md"}) {
+    for (const char* topic :
+         {"--printer", "QVCHART_PRINTER", "DEFAULTS", "Escape", "F10", "README.md"}) {
       EXPECT_NE(out.find(topic), std::string::npos) << topic;
     }
   } else {
@@ -252,12 +253,50 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLineTest,
     testing::Values(
         CommandLineCase{"Version", "--version", 0, std::string("qvchart ") + version + "\n", ""},
-        CommandLineCase{"Help", "--help", 0, "Usage: qvchart\n", ""},
+        CommandLineCase{"Help", "--help", 0, "Usage: qvchart [--printer DEST]\n", ""},
         CommandLineCase{"UnknownOption", "--bogus", 2, "",
                         "qvchart: unknown option --bogus\n(qvchart --help tells more)\n"},
         CommandLineCase{"FileName", "LOCATION.DAT", 2, "",
-                        "qvchart: unexpected LOCATION.DAT\n(qvchart --help tells more)\n"}),
+                        "qvchart: unexpected LOCATION.DAT\n(qvchart --help tells more)\n"},
+        CommandLineCase{"PrinterWithoutValue", "--printer", 2, "",
+                        "qvchart: --printer needs a value\n(qvchart --help tells more)\n"},
+        CommandLineCase{"PrinterEmpty", "--printer=", 2, "",
+                        "qvchart: --printer needs a value\n(qvchart --help tells more)\n"}),
     [](const testing::TestParamInfo<CommandLineCase>& param) { return param.param.name; });
+
+struct PrinterOptionCase {
+  std::string name;
+  std::string arguments;  // after qvchart
+};
+
+void PrintTo(const PrinterOptionCase& option, std::ostream* out) {
+  *out << option.name;
+}
+
+// --printer in both spellings, a file or a spool command: the bytes go there
+// and not to QVCHART_PRINTER, which is set as well.
+class PrinterOptionTest : public QvchartTest,
+                          public testing::WithParamInterface<PrinterOptionCase> {};
+
+TEST_P(PrinterOptionTest, WinsOverQvchartPrinter) {
+  start("exec QVCHART " + GetParam().arguments);
+  ASSERT_TRUE(session_->waitForTextAt(22, 25, menuPrompt)) << describe();
+  session_->sendKeys({"Up"});
+  ASSERT_TRUE(session_->waitForTextAt(12, 17, invalidNotice)) << describe();
+  ASSERT_TRUE(session_->waitForTextAt(22, 25, menuPrompt)) << describe();
+  session_->sendKeys({"5"});
+  EXPECT_EQ(session_->waitForExit(), 0) << describe();
+  EXPECT_EQ(readFile(folder_ / "chosen.prn"), "\r\n\r\n");
+  EXPECT_FALSE(std::filesystem::exists(printerFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, PrinterOptionTest,
+    testing::Values(PrinterOptionCase{"ValueApart", "--printer chosen.prn"},
+                    PrinterOptionCase{"ValueJoined", "--printer=chosen.prn"},
+                    PrinterOptionCase{"SpoolCommand", "--printer '|cat >> chosen.prn'"},
+                    PrinterOptionCase{"LastOneCounts", "--printer=other.prn --printer chosen.prn"}),
+    [](const testing::TestParamInfo<PrinterOptionCase>& param) { return param.param.name; });
 
 std::string outputOf(const std::string& command) {
   std::string output;
