@@ -4,11 +4,10 @@
 
 #include <string>
 
-#include "app/console_chart_screen.h"
 #include "chart/chart_row.h"
 #include "expected_printer_bytes.h"
+#include "tests/support/fake_chart_screen.h"
 #include "tests/support/memory_sink.h"
-#include "tests/support/scripted_terminal.h"
 
 namespace qvchart::chart {
 namespace {
@@ -19,6 +18,7 @@ using printer_bytes::concat;
 using printer_bytes::printedWidth;
 using printer_bytes::printerLines;
 using printer_bytes::repeated;
+using ShownRow = testing_support::FakeChartScreen::ShownRow;
 
 const Bytes pageSetUp = {0x1B, 0x35, 0x00, 0x1B, 0x41, 0x02};
 const Bytes ruleLine = concat({{0x1B, 0x4C, 0xB8, 0x03}, repeated(952, 0x03), {0x0D, 0x0A}});
@@ -79,64 +79,43 @@ class ChartPage : public ::testing::Test {
         {pageSetUp, ruleLine, rowsBytes(table, numbers), ruleLine, textSpacing, vesselBlock()});
   }
 
-  testing_support::ScriptedTerminal terminal;
-  io::Console console{terminal};
-  app::ConsoleChartScreen chartScreen{console};
+  // The row statuses a page that prints these rows of the table shows.
+  static std::vector<ShownRow> statusesOf(const ChartTable& table,
+                                          const std::vector<int>& numbers) {
+    std::vector<ShownRow> shown;
+    for (const int number : numbers) {
+      shown.push_back({number, table.row(number), printedRuns(table.row(number))});
+    }
+    return shown;
+  }
+
+  testing_support::FakeChartScreen chartScreen;
   testing_support::MemorySink sink;
   io::PrinterPort printer{sink};
   data::Defaults defaults;
 };
 
-TEST_F(ChartPage, WithoutAKeyEveryRowGoesOutBetweenTheRules) {
+TEST_F(ChartPage, UncutEveryRowGoesOutBetweenTheRules) {
   const ChartTable table = builtInChartTable();
   EXPECT_EQ(print(table), PageOutcome::completed);
   EXPECT_EQ(sink.bytes(), pageOf(table, rowRange(1, 300)));
   EXPECT_EQ(sink.bytes().back(), 0x8C) << "no line end after the page eject";
-  EXPECT_EQ(terminal.pollCount(), 300);
+  EXPECT_EQ(chartScreen.polls, 300);
+  EXPECT_EQ(chartScreen.shownRows, statusesOf(table, rowRange(1, 300)));
+  EXPECT_EQ(chartScreen.mapErrors, 0);
 }
 
-TEST_F(ChartPage, EDuringRowFiftySevenSkipsToRowThreeHundred) {
-  for (const char key : {'E', 'e'}) {
-    SCOPED_TRACE(std::string("key ") + key);
-    testing_support::ScriptedTerminal keyTerminal;
-    io::Console keyConsole(keyTerminal);
-    sink.clear();
-    keyTerminal.pressKeyAfterPolls(io::characterKey(key), 57);
-    const ChartTable table = builtInChartTable();
-
-    app::ConsoleChartScreen keyScreen(keyConsole);
-    EXPECT_EQ(printChartPage(keyScreen, printer, table, defaults), PageOutcome::completed);
-
-    std::vector<int> printed = rowRange(1, 57);
-    printed.push_back(300);
-    EXPECT_EQ(sink.bytes(), pageOf(table, printed));
-    EXPECT_EQ(keyTerminal.pollCount(), 58);
-    EXPECT_EQ(keyConsole.screen().rowText(22),
-              " 300 "
-              "  "
-              " 400 "
-              "  "
-              " 547 " +
-                  blanks(9) + " 0 " + blanks(11) + " 0 " + blanks(11) + " 0 " + blanks(21));
-    EXPECT_EQ(keyConsole.screen().cursorRow, 22);
-    EXPECT_EQ(keyConsole.screen().cursorColumn, 60) << "the status line is left open";
-  }
-}
-
-TEST_F(ChartPage, OtherKeysAreReadOneARowAndDropped) {
+TEST_F(ChartPage, CutShortDuringRowFiftySevenSkipsToRowThreeHundred) {
+  testing_support::FakeChartScreen cutScreen(58);
   const ChartTable table = builtInChartTable();
-  terminal.pressKeyAfterPolls(io::characterKey('X'), 10);
-  terminal.pressKeyAfterPolls(io::scanKey(io::f10ScanCode), 10);
-  terminal.pressKeyAfterPolls(io::characterKey('E'), 10);
 
-  EXPECT_EQ(print(table), PageOutcome::completed);
+  EXPECT_EQ(printChartPage(cutScreen, printer, table, defaults), PageOutcome::completed);
 
-  // All three arrive before row 11; X and F10 are dropped there and at row
-  // 12, and E cuts the page short at row 13.
-  std::vector<int> printed = rowRange(1, 12);
+  std::vector<int> printed = rowRange(1, 57);
   printed.push_back(300);
   EXPECT_EQ(sink.bytes(), pageOf(table, printed));
-  EXPECT_EQ(terminal.keysLeft(), 0u);
+  EXPECT_EQ(cutScreen.polls, 58);
+  EXPECT_EQ(cutScreen.shownRows, statusesOf(table, printed));
 }
 
 // A hand-made row that makes the page stop with "MAP ERROR" once it is
@@ -166,12 +145,9 @@ TEST_F(ChartPage, AMarkedRowShowsItsStoredSeaAndPrintsTheLabel) {
                               repeated(102, 0x03),
                               {0x1B, 0x4C, 0x02, 0x00, 0x03, 0x03}});
   EXPECT_EQ(printerLines(sink.bytes()).at(45), row45);
-  EXPECT_EQ(console.screen().rowText(22),
-            " 45 "
-            "  "
-            " 172 " +
-                blanks(3) + " 622 " + blanks(9) + " 9 " + blanks(11) + " 42 " + blanks(10) +
-                " 102 " + "MAP ERROR" + blanks(10));
+  ASSERT_EQ(chartScreen.shownRows.size(), 45u);
+  EXPECT_EQ(chartScreen.shownRows.back(), (ShownRow{45, table.row(45), PrintedRuns{42, 102}}));
+  EXPECT_EQ(chartScreen.mapErrors, 1);
 }
 
 TEST_F(ChartPage, MapErrorStopsThePageAtTheBrokenRow) {
@@ -182,16 +158,10 @@ TEST_F(ChartPage, MapErrorStopsThePageAtTheBrokenRow) {
 
   EXPECT_EQ(sink.bytes(), concat({pageSetUp, ruleLine, rowsBytes(table, rowRange(1, 150))}))
       << "neither the bottom rule, nor the vessel block, nor the eject";
-  EXPECT_EQ(console.screen().rowText(22),
-            " 150 "
-            "  "
-            " 400 "
-            "  "
-            " 392 " +
-                blanks(9) + " 10 " + blanks(10) + " 31 " + blanks(10) + " 114 " + "MAP ERROR" +
-                blanks(10));
-  EXPECT_EQ(console.screen().cursorRow, 23);
-  EXPECT_EQ(console.screen().cursorColumn, 1);
+  EXPECT_EQ(chartScreen.shownRows, statusesOf(table, rowRange(1, 150)))
+      << "no status for the broken row";
+  EXPECT_EQ(chartScreen.polls, 151);
+  EXPECT_EQ(chartScreen.mapErrors, 1);
 }
 
 TEST_F(ChartPage, RowsThatBreakTheInvariantInTheFirstRow) {
@@ -209,19 +179,16 @@ TEST_F(ChartPage, RowsThatBreakTheInvariantInTheFirstRow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    testing_support::ScriptedTerminal caseTerminal;
-    io::Console caseConsole(caseTerminal);
-    caseConsole.moveCursor(13, 1);
     sink.clear();
     ChartTable table = builtInChartTable();
     table.row(1) = c.row;
 
-    app::ConsoleChartScreen caseScreen(caseConsole);
+    testing_support::FakeChartScreen caseScreen;
     EXPECT_EQ(printChartPage(caseScreen, printer, table, defaults), PageOutcome::mapError);
 
     EXPECT_EQ(sink.bytes(), concat({pageSetUp, ruleLine}));
-    EXPECT_EQ(caseConsole.screen().rowText(13), "MAP ERROR" + blanks(71));
-    EXPECT_EQ(caseConsole.screen().rowText(22), blanks(80)) << "no status for a broken row";
+    EXPECT_EQ(caseScreen.mapErrors, 1);
+    EXPECT_TRUE(caseScreen.shownRows.empty()) << "no status for a broken row";
   }
 }
 

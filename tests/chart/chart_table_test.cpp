@@ -6,10 +6,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/console_chart_screen.h"
 #include "chart/chart_page.h"
 #include "chart/placement.h"
-#include "tests/support/scripted_terminal.h"
+#include "tests/support/fake_chart_screen.h"
 
 namespace qvchart::chart {
 namespace {
@@ -108,27 +107,15 @@ TEST(ChartTable, RowNumbersOutsideOneToThreeHundredAreRefused) {
 
 class BuildChartTable : public ::testing::Test {
  protected:
-  testing_support::ScriptedTerminal terminal;
-  io::Console console{terminal};
-  app::ConsoleChartScreen chartScreen{console};
+  testing_support::FakeChartScreen chartScreen;
 };
 
-TEST_F(BuildChartTable, ShowsTheNoticeOnACleanScreenAndLeavesTheCursorOnRowThirteen) {
-  console.moveCursor(3, 1);
-  console.printText("LEFT OVER FROM THE MENU");
+TEST_F(BuildChartTable, ShowsTheNoticeOnceAndFillsTheBuiltInTable) {
   ChartTable table;
   buildChartTable(chartScreen, table);
 
-  const io::Screen& screen = console.screen();
-  EXPECT_EQ(screen.rowText(12),
-            std::string(24, ' ') + "BUILDING CHART.......STAND-BY" + std::string(27, ' '));
-  for (int r = 1; r <= io::screenRows; ++r) {
-    if (r != 12) {
-      EXPECT_EQ(screen.rowText(r), std::string(80, ' ')) << "screen row " << r;
-    }
-  }
-  EXPECT_EQ(screen.cursorRow, 13);
-  EXPECT_EQ(screen.cursorColumn, 1);
+  EXPECT_EQ(chartScreen.buildingNotices, 1);
+  EXPECT_EQ(chartScreen.polls, 0);
   EXPECT_EQ(table, builtInChartTable());
 }
 

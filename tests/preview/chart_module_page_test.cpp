@@ -4,15 +4,13 @@
 
 #include <algorithm>
 
-#include "app/console_chart_screen.h"
 #include "chart/chart_page.h"
 #include "chart/chart_table.h"
 #include "io/byte_sink.h"
-#include "io/console.h"
 #include "io/printer_port.h"
 #include "preview/printer_stream.h"
+#include "tests/support/fake_chart_screen.h"
 #include "tests/support/memory_sink.h"
-#include "tests/support/scripted_terminal.h"
 
 namespace qvchart::preview {
 namespace {
@@ -20,8 +18,6 @@ namespace {
 class PrintedChartPage : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing_support::ScriptedTerminal terminal;
-    io::Console console(terminal);
     testing_support::MemorySink sink;
     io::PrinterPort printer(sink);
     table_ = chart::builtInChartTable();
@@ -32,7 +28,7 @@ class PrintedChartPage : public ::testing::Test {
     defaults.captain = "J. DOE";
     defaults.vhfCallSign = "WXY1234";
     defaults.registration = "FL1234AB";
-    app::ConsoleChartScreen screen(console);
+    testing_support::FakeChartScreen screen;
     ASSERT_EQ(chart::printChartPage(screen, printer, table_, defaults),
               chart::PageOutcome::completed);
     printed_ = interpretPrinterStream(sink.bytes());
