@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-// The command-line layer of the tools (qvpreview, qvwaypoints): exit
-// statuses, the usage error, one grammar of options, and file formats told by
-// a file's extension.
+// The command-line layer the three programs share (qvchart, qvpreview,
+// qvwaypoints): exit statuses, the usage error, one grammar of options, and
+// file formats told by a file's extension.
 namespace qvchart::cli {
 
 inline constexpr int exitSuccess = 0;
