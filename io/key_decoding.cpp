@@ -104,11 +104,14 @@ struct KeypadKey {
   char final;
   char character;
 };
+// clang-format off
 constexpr std::array<KeypadKey, 19> keypadKeys{{
-    {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'},  {'u', '5'}, {'v', '6'},
-    {'w', '7'}, {'x', '8'}, {'y', '9'}, {'n', '.'}, {'M', '\r'}, {'k', '+'}, {'m', '-'},
-    {'j', '*'}, {'o', '/'}, {'X', '='}, {'l', ','}, {'I', '\t'},
+    {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'},
+    {'u', '5'}, {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'},
+    {'n', '.'}, {'M', '\r'}, {'k', '+'}, {'m', '-'}, {'j', '*'}, {'o', '/'},
+    {'X', '='}, {'l', ','}, {'I', '\t'},
 }};
+// clang-format on
 
 // The modifier parameter of xterm's sequences is 1 plus a bit set: 1 Shift,
 // 2 Alt, 4 Ctrl, 8 Meta (taken as Alt).

@@ -116,10 +116,15 @@ struct HandOverCase {
 
 TEST_F(MenuTest, KeysThatHandOver) {
   const HandOverCase cases[] = {
-      {"E", io::characterKey('E'), Sibling::qv},  {"e", io::characterKey('e'), Sibling::qv},
-      {"Escape", KeyPress{27, 0}, Sibling::qv},   {"F10", KeyPress{0, 68}, Sibling::qv},
-      {"5", io::characterKey('5'), Sibling::qv},  {"3", io::characterKey('3'), Sibling::qvw},
-      {"4", io::characterKey('4'), Sibling::qva},
+      // clang-format off
+      {"E",      io::characterKey('E'), Sibling::qv},
+      {"e",      io::characterKey('e'), Sibling::qv},
+      {"Escape", KeyPress{27, 0},       Sibling::qv},
+      {"F10",    KeyPress{0, 68},       Sibling::qv},
+      {"5",      io::characterKey('5'), Sibling::qv},
+      {"3",      io::characterKey('3'), Sibling::qvw},
+      {"4",      io::characterKey('4'), Sibling::qva},
+      // clang-format on
   };
   for (const HandOverCase& c : cases) {
     SessionFixture own;

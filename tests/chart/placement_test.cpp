@@ -99,10 +99,15 @@ TEST(PlaceWaypoint, DistancesThatAreNotNumbersAreOffTheChart) {
     double distanceNm;
     Kind kind;
   } cases[] = {
-      {225, nan, Kind::noFreeRow},      {270, nan, Kind::westEdge},
-      {225, infinity, Kind::noFreeRow}, {270, infinity, Kind::westEdge},
-      {270, -infinity, Kind::westEdge}, {180, infinity, Kind::noFreeRow},
-      {100, nan, Kind::notCharted},
+      // clang-format off
+      {225, nan,       Kind::noFreeRow},
+      {270, nan,       Kind::westEdge},
+      {225, infinity,  Kind::noFreeRow},
+      {270, infinity,  Kind::westEdge},
+      {270, -infinity, Kind::westEdge},
+      {180, infinity,  Kind::noFreeRow},
+      {100, nan,       Kind::notCharted},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "heading " << c.heading << ", distance " << c.distanceNm);

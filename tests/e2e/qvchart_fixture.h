@@ -39,12 +39,18 @@ struct Step {
 // The chart of selected waypoints on the sample data: pages 3, 25 and 26 are
 // one spot, 22 lies off the west edge, 18 is marked off (charted all the same
 // when chosen), 7 stands alone.
+// clang-format off
 inline const std::vector<Step> selectedRun = {
-    {menuPrompt, "1"},      {"ENTER FIRST WAYPOINT DESIRED:", "3\r"},
-    {"COUNT:  1 ", "25\r"}, {"COUNT:  2 ", "26\r"},
-    {"COUNT:  3 ", "22\r"}, {"COUNT:  4 ", "18\r"},
-    {"COUNT:  5 ", "7\r"},  {"COUNT:  6 ", "0\r"},
+    {menuPrompt,                      "1"},
+    {"ENTER FIRST WAYPOINT DESIRED:", "3\r"},
+    {"COUNT:  1 ",                    "25\r"},
+    {"COUNT:  2 ",                    "26\r"},
+    {"COUNT:  3 ",                    "22\r"},
+    {"COUNT:  4 ",                    "18\r"},
+    {"COUNT:  5 ",                    "7\r"},
+    {"COUNT:  6 ",                    "0\r"},
 };
+// clang-format on
 
 inline std::string keysOf(const std::vector<Step>& steps) {
   std::string keys;

@@ -60,8 +60,17 @@ TEST_F(ConsoleTest, LongTextEndsAsIfPrintedCharacterByCharacter) {
     std::size_t length;
   };
   const Case cases[] = {
-      {14, 22, 40000},      {25, 1, 80 * 25}, {25, 1, 80 * 25 + 1}, {25, 1, 80 * 24},
-      {25, 1, 80 * 26 - 1}, {25, 80, 5000},   {24, 1, 80 * 30},     {1, 1, 7}};
+      // clang-format off
+      {14,  22,      40000},
+      {25,  1,       80 * 25},
+      {25,  1,       80 * 25 + 1},
+      {25,  1,       80 * 24},
+      {25,  1,       80 * 26 - 1},
+      {25,  80,      5000},
+      {24,  1,       80 * 30},
+      {1,   1,       7},
+      // clang-format on
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.row << ',' << c.column << ' ' << c.length);
     std::string text;
