@@ -4,17 +4,17 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "base/fatal_error.h"
+#include "process/child_process.h"
 
 namespace qvchart::io {
 namespace {
@@ -173,67 +173,59 @@ class CommandSink : public ByteSink {
   CommandSink(std::string command, WhileBlocked whileBlocked)
       : command_(std::move(command)), whileBlocked_(std::move(whileBlocked)) {}
   ~CommandSink() override {
-    if (pid_ > 0) {
+    if (child_) {
       // Abandoned (Ctrl-C or a failure elsewhere): the print job is dropped,
       // not waited for.
-      if (fd_ >= 0) {
-        ::close(fd_);
-      }
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
-    if (errors_ != nullptr) {
-      std::fclose(errors_);
+      child_->closeInput();
+      child_->end();
     }
   }
 
   void write(std::span<const std::uint8_t> bytes) override {
-    if (pid_ <= 0) {
+    if (!child_) {
       start();
     }
-    if (const int error = writeAll(fd_, bytes, whileBlocked_)) {
+    if (const int error = writeAll(child_->input(), bytes, whileBlocked_)) {
       const std::string why = error == EPIPE ? "stopped taking data: " + howItStopped()
                                              : "write failed: " + systemReason(error);
-      throw base::FatalError("printer command \"" + command_ + "\"", why);
+      throw failure(why);
     }
   }
 
   void close() override {
-    if (pid_ <= 0) {
+    if (!child_) {
       return;
     }
-    ::close(fd_);
-    fd_ = -1;
-    const int status = waitForEnd();
-    pid_ = -1;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-      return;
+    child_->closeInput();
+    const process::Ending end = waitForEnd();
+    const std::string why = ending(end);
+    child_.reset();
+    if (!end.succeeded()) {
+      throw failure(why);
     }
-    throw base::FatalError("printer command \"" + command_ + "\"", ending(status));
   }
 
  private:
+  base::FatalError failure(const std::string& why) const {
+    return base::FatalError("printer command \"" + command_ + "\"", why);
+  }
+
   // How the command ended, and the last thing it said on stderr.
-  std::string ending(int status) {
-    std::string why = WIFEXITED(status)
-                          ? "exited with status " + std::to_string(WEXITSTATUS(status))
-                          : "ended by signal " + std::to_string(WTERMSIG(status));
-    if (const std::string said = lastWords(); !said.empty()) {
+  std::string ending(const process::Ending& end) const {
+    std::string why = end.text();
+    if (const std::string said = child_->lastErrorLine(); !said.empty()) {
       why += " (" + said + ")";
     }
     return why;
   }
 
-  // The command's exit status once it has taken the last bytes and ended,
+  // How the command ended once it has taken the last bytes and ended,
   // waited for in slices with `whileBlocked` between them, so that Ctrl-C
   // still ends a program whose spool command is slow to finish.
-  int waitForEnd() {
+  process::Ending waitForEnd() {
     for (;;) {
-      int status = 0;
-      const pid_t ended = ::waitpid(pid_, &status, WNOHANG);
-      if (ended == pid_ || (ended < 0 && errno != EINTR)) {
-        return status;
+      if (const std::optional<process::Ending> end = child_->poll()) {
+        return *end;
       }
       ::poll(nullptr, 0, blockedSliceMs);
       if (whileBlocked_) {
@@ -249,75 +241,37 @@ class CommandSink : public ByteSink {
     constexpr int checks = 100;
     constexpr auto interval = std::chrono::milliseconds(10);
     for (int check = 0; check < checks; ++check) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        ::close(fd_);
-        fd_ = -1;
-        return ending(status);
+      if (const std::optional<process::Ending> end = child_->poll()) {
+        const std::string why = ending(*end);
+        child_.reset();
+        return why;
       }
       std::this_thread::sleep_for(interval);
     }
     return "it closed its input and went on running";
   }
 
-  // The last line the command wrote on stderr, at most a line's worth.
-  std::string lastWords() {
-    if (errors_ == nullptr) {
-      return {};
-    }
-    std::string text;
-    std::rewind(errors_);
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, errors_) != nullptr) {
-      if (buffer[0] != '\n') {
-        text = buffer;
-      }
-    }
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-      text.pop_back();
-    }
-    return text;
-  }
-
+  // The command's standard input is the pipe; it must not write over the
+  // screen, so its output is dropped and what it says on stderr kept for
+  // the error report.
   void start() {
-    errors_ = std::tmpfile();
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-      throw base::FatalError("printer command \"" + command_ + "\"", systemReason(errno));
+    process::Streams streams;
+    streams.input = process::Streams::Input::piped;
+    streams.output = process::Streams::Output::discarded;
+    streams.errors = process::Streams::Errors::kept;
+    auto started = process::ChildProcess::start(process::shellCommand(command_), streams);
+    if (const auto* error = std::get_if<std::error_code>(&started)) {
+      throw failure(error->message());
     }
-    pid_ = ::fork();
-    if (pid_ < 0) {
-      const int error = errno;
-      ::close(fds[0]);
-      ::close(fds[1]);
-      throw base::FatalError("printer command \"" + command_ + "\"", systemReason(error));
-    }
-    if (pid_ == 0) {
-      ::dup2(fds[0], STDIN_FILENO);
-      // The spool command must not write over the screen: its output is
-      // dropped and what it says on stderr kept for the error report.
-      const int devNull = ::open("/dev/null", O_WRONLY);
-      if (devNull >= 0) {
-        ::dup2(devNull, STDOUT_FILENO);
-      }
-      if (errors_ != nullptr) {
-        ::dup2(::fileno(errors_), STDERR_FILENO);
-      }
-      ::execl("/bin/sh", "sh", "-c", command_.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[0]);
-    fd_ = fds[1];
+    child_.emplace(std::move(std::get<process::ChildProcess>(started)));
     // A command slow to read must not keep the program from seeing Ctrl-C.
-    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    const int fd = child_->input();
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
   }
 
   std::string command_;
   WhileBlocked whileBlocked_;
-  pid_t pid_ = -1;
-  int fd_ = -1;
-  std::FILE* errors_ = nullptr;
+  std::optional<process::ChildProcess> child_;
 };
 
 }  // namespace
