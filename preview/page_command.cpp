@@ -1,19 +1,15 @@
 #include "preview/page_command.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
+
+#include "process/child_process.h"
 
 namespace qvchart::preview {
 
 namespace {
-
-constexpr int cannotRunStatus = 127;
 
 // Writes until all bytes are taken or the reader has gone.
 void writeAll(int fd, std::span<const std::uint8_t> bytes) {
@@ -29,56 +25,28 @@ void writeAll(int fd, std::span<const std::uint8_t> bytes) {
   }
 }
 
-std::string describeEnd(int status) {
-  if (WIFEXITED(status)) {
-    return "exited with status " + std::to_string(WEXITSTATUS(status));
-  }
-  if (WIFSIGNALED(status)) {
-    return "ended by signal " + std::to_string(WTERMSIG(status));
-  }
-  return "ended with wait status " + std::to_string(status);
-}
-
 }  // namespace
 
 CommandOutcome pipeInto(const std::string& command, std::span<const std::uint8_t> bytes,
                         const std::vector<std::pair<std::string, std::string>>& variables) {
   // A command that stops reading must not end this program.
   ::signal(SIGPIPE, SIG_IGN);
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
-    return {false, std::string("could not be started: ") + std::strerror(errno)};
+  process::Command shell = process::shellCommand(command);
+  shell.variables = variables;
+  process::Streams streams;
+  streams.input = process::Streams::Input::piped;
+  auto child = process::ChildProcess::start(shell, streams);
+  if (const auto* error = std::get_if<std::error_code>(&child)) {
+    return {false, "could not be started: " + error->message()};
   }
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    const int error = errno;
-    ::close(fds[0]);
-    ::close(fds[1]);
-    return {false, std::string("could not be started: ") + std::strerror(error)};
-  }
-  if (pid == 0) {
-    ::dup2(fds[0], STDIN_FILENO);
-    // An ignored SIGPIPE would stay ignored in the command and its pipes.
-    ::signal(SIGPIPE, SIG_DFL);
-    for (const auto& [name, value] : variables) {
-      ::setenv(name.c_str(), value.c_str(), 1);
-    }
-    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    ::_exit(cannotRunStatus);
-  }
-  ::close(fds[0]);
-  writeAll(fds[1], bytes);
-  ::close(fds[1]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      return {false, std::string("could not be waited for: ") + std::strerror(errno)};
-    }
-  }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+  process::ChildProcess& running = std::get<process::ChildProcess>(child);
+  writeAll(running.input(), bytes);
+  running.closeInput();
+  const process::Ending ending = running.wait();
+  if (ending.succeeded()) {
     return {true, {}};
   }
-  return {false, describeEnd(status)};
+  return {false, ending.text()};
 }
 
 }  // namespace qvchart::preview
