@@ -105,9 +105,18 @@ TextFace faceNamed(std::string_view name) {
 
 PreviewOptions parseOptions(std::span<const std::string_view> arguments) {
   PreviewOptions options;
+  std::optional<bool> chartAtTop;  // as the command line asks, if it does
+  const auto feed = [&chartAtTop](bool atTop) {
+    if (chartAtTop && *chartAtTop != atTop) {
+      fail("--chart-at-top and --as-sent: give one of them");
+    }
+    chartAtTop = atTop;
+  };
   cli::ArgumentParser parser;
   parser.flag({"-h", "--help"}, [&] { options.help = true; })
       .flag({"--version"}, [&] { options.version = true; })
+      .flag({"--chart-at-top"}, [&] { feed(true); })
+      .flag({"--as-sent"}, [&] { feed(false); })
       .value({"-o", "--output"}, [&](std::string_view path) { addOutput(options, path); })
       .value({"--dpi"}, [&](std::string_view n) { options.dotsPerInch = dotsPerInch(n); })
       .value({"--page"}, [&](std::string_view n) { options.page = pageNumber(n); })
@@ -125,6 +134,7 @@ PreviewOptions parseOptions(std::span<const std::string_view> arguments) {
   if (options.help || options.version) {
     return options;
   }
+  options.chartAtTop = chartAtTop.value_or(options.eachPage.has_value());
   if (options.eachPage) {
     checkEachPage(options);
     return options;
@@ -195,7 +205,7 @@ class PagePipe {
       : command_(*options.eachPage),
         source_(options.input),
         renderer_(options.paper, options.face),
-        printer_(FormSetup{options.paper.formLengthRows}),
+        printer_(FormSetup{options.paper.formLengthRows, options.chartAtTop}),
         err_(err) {}
 
   int run() {
@@ -282,13 +292,22 @@ file is named), and each page, once it is fed out by a form feed or by the
 end of the stream, is rendered as a one-page PDF and piped into COMMAND, run
 by /bin/sh, which is waited for; the page's number is in the environment
 variable QVPREVIEW_PAGE. Pages with nothing printed on them (the empty lines
-of QVCHART's menu) are not sent. So that QVCHART prints on any printer:
-  QVCHART_PRINTER='|qvpreview --each-page "lp" -' qvchart
+of QVCHART's menu) are not sent, and each page starts at its top: the empty
+lines before the first thing printed on a page move no paper, so that a
+chart's title line stands on the top-of-form line however often the menu was
+drawn before it (--as-sent keeps them). So that QVCHART prints on any
+printer:
+  qvchart --printer '|qvpreview --each-page "lp" -'
 
 Options:
   -o, --output FILE   write FILE.pdf (all pages), FILE.png (a file a page),
                       or - (the PDF on standard output)
   --each-page COMMAND pipe each page into COMMAND as a PDF, in place of -o
+  --chart-at-top      line feeds on a page with nothing printed on it yet
+                      move no paper, so that each chart starts at the top
+                      of its sheet (the default with --each-page)
+  --as-sent           every line feed moves the paper, as the stream has it
+                      (the default with -o)
   --dpi N             PNG resolution, 24 to 600 (default 240)
   --page N            render page N only
   --paper letter|a4   the paper in the tractor (default letter); its length
@@ -321,7 +340,8 @@ int runPreview(const PreviewOptions& options, std::ostream& out, std::ostream& e
   StreamSource source(options.input);
   const std::string& input = source.name();
   std::vector<std::uint8_t> bytes = readStream(source);
-  PrintedStream printed = interpretPrinterStream(bytes, FormSetup{options.paper.formLengthRows});
+  PrintedStream printed =
+      interpretPrinterStream(bytes, FormSetup{options.paper.formLengthRows, options.chartAtTop});
   reportDiagnostics(input, printed.diagnostics, err);
   reportLeftOut(input, printed.diagnosticsLeftOut, err);
   if (printed.pages.empty()) {

@@ -24,6 +24,10 @@ struct PreviewOptions {
   // A /bin/sh command each finished page is piped into as a one-page PDF, in
   // place of the outputs.
   std::optional<std::string> eachPage;
+  // Empty lines before the first thing printed on a page move no paper
+  // (FormSetup::startAtTop). On by default with eachPage, whose every
+  // command gets a sheet of its own; off by default with the outputs.
+  bool chartAtTop = false;
   int dotsPerInch = 240;
   std::optional<std::size_t> page;  // 1-based; all pages when empty
   Paper paper = letterPaper;

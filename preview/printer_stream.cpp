@@ -83,7 +83,7 @@ class DotRunBuilder {
 class PagePrinter::Printer {
  public:
   explicit Printer(const FormSetup& form)
-      : formLength_(std::max<std::int32_t>(form.formLengthRows, 1)) {}
+      : formLength_(std::max<std::int32_t>(form.formLengthRows, 1)), startAtTop_(form.startAtTop) {}
 
   void feed(std::span<const std::uint8_t> bytes) {
     if (stopped_) {
@@ -260,6 +260,7 @@ class PagePrinter::Printer {
         continue;
       }
       dots_.column(row_, x_, pins, page_.dots);
+      inked_ = inked_ || pins != 0;
       ++x_;
     }
     if (dropped > 0) {
@@ -310,12 +311,16 @@ class PagePrinter::Printer {
       text.push_back(TextRun{row_, x_, form_, {}});
     }
     text.back().text.push_back(static_cast<char>(code));
+    inked_ = inked_ || code != ' ';
     x_ += columnsPerCharacter;
   }
 
   void lineFeedBy(std::int32_t rows) {
     dots_.flush(page_.dots);
     x_ = 0;
+    if (startAtTop_ && !inked_) {
+      return;
+    }
     row_ += rows;
     while (row_ >= formLength_ && !stopped_) {
       row_ -= formLength_;
@@ -346,6 +351,7 @@ class PagePrinter::Printer {
     dots_.flush(page_.dots);
     page_.dots = joinedRuns(std::move(page_.dots));
     done_.push_back(std::exchange(page_, Page{}));
+    inked_ = false;
   }
 
   // Overprinted or abutting runs of one row become one run, so that a page's
@@ -382,6 +388,8 @@ class PagePrinter::Printer {
   std::size_t streamOffset_ = 0;         // the stream offset of bytes_[0]
   std::vector<std::uint8_t> waiting_;    // the start of a command not yet whole
   std::int32_t formLength_;
+  bool startAtTop_;
+  bool inked_ = false;  // something printed on the page under the head
   std::int32_t row_ = 0;
   std::int32_t x_ = 0;
   std::int32_t lineSpacing_ = defaultLineSpacing;

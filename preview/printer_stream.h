@@ -97,8 +97,15 @@ struct PrintedStream {
 
 // The paper's form length in dot rows: a line feed that passes it goes on to
 // the next page, as continuous paper does.
+//
+// startAtTop: a line feed on a page with no ink on it yet moves no paper
+// (the carriage still goes back to the left margin), so that whatever is
+// printed first on a page, such as a chart's title line, stands on its
+// top-of-form line however many empty lines came before it. Blanks are no
+// ink.
 struct FormSetup {
   std::int32_t formLengthRows = 792;  // 11 inches
+  bool startAtTop = false;
 };
 
 inline constexpr std::size_t maxDiagnostics = 1000;

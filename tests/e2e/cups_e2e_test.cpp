@@ -181,7 +181,7 @@ TEST_F(CupsTest, EachPagePipeMakesAOnePagePdfJobOfEveryChart) {
     const fs::path preview = folder_ / ("preview-" + std::to_string(page) + ".pdf");
     const CommandRun made = runCommand(
         shellQuoted(qvpreviewBinary) + " " + shellQuoted((folder_ / "expected.prn").string()) +
-        " --page " + std::to_string(page) + " -o " + shellQuoted(preview.string()));
+        " --chart-at-top --page " + std::to_string(page) + " -o " + shellQuoted(preview.string()));
     ASSERT_TRUE(made.succeeded) << made.output;
     const PngProbe printed =
         rendered(pdfs[page - 1], folder_ / ("printed-" + std::to_string(page)));

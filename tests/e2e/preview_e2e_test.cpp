@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/e2e/qvchart_fixture.h"
 #include "tests/support/fixture_chart_page.h"
@@ -59,11 +60,13 @@ class PreviewOfASessionTest : public SampleDataTest {
     ASSERT_EQ(session_->waitForExit(std::chrono::seconds(30)), 0) << describe();
   }
 
-  int renderPng() const {
-    const std::string command = shellQuoted(qvpreviewBinary) + " " +
-                                shellQuoted(printerFile().string()) + " -o " +
-                                shellQuoted((folder_ / "chart.png").string()) + " > /dev/null 2> " +
-                                shellQuoted((folder_ / "preview-errors").string());
+  int renderPng() const { return preview("-o chart.png"); }
+
+  // qvpreview on the printer file with `options`, in the folder.
+  int preview(const std::string& options) const {
+    const std::string command =
+        "cd " + shellQuoted(folder_.path().string()) + " && " + shellQuoted(qvpreviewBinary) + " " +
+        shellQuoted(printerFile().string()) + " " + options + " > /dev/null 2> preview-errors";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -112,6 +115,51 @@ TEST_F(PreviewOfASessionTest, ShowsTheChartTitleAndVesselBlockWhereThePagePutsTh
   // White margins either side of the 80 columns of text.
   EXPECT_EQ(png.darkShare(0, 0, x(0) - 2, png.height()), 0.0);
   EXPECT_EQ(png.darkShare(x(80 * 12) + 2, 0, png.width(), png.height()), 0.0);
+}
+
+// Every invalid key draws the menu again, and every drawing sends an empty
+// line: the stream keeps them, and the sheet that --each-page prints starts
+// at the chart's title all the same, where as sent the chart would spill
+// onto a second sheet.
+TEST_F(PreviewOfASessionTest, EachPageStartsAChartAtTheTopAfterManyMenuDrawings) {
+  constexpr int invalidKeys = 12;
+  printerSetting_ = "|tee -a " + shellQuoted(printerFile().string()) + " | " +
+                    shellQuoted(qvpreviewBinary) +
+                    " --each-page 'cat > page-$QVPREVIEW_PAGE.pdf' -";
+  start();
+  ASSERT_TRUE(session_->waitForTextAt(22, 25, menuPrompt)) << describe();
+  std::vector<std::string> keys(invalidKeys, "x");
+  keys.push_back("2");
+  session_->sendKeys(keys);
+  ASSERT_TRUE(session_->waitForText("RECORDS OUT OF RANGE:", std::chrono::seconds(60)))
+      << describe();
+  ASSERT_TRUE(session_->waitForTextAt(22, 25, menuPrompt, std::chrono::seconds(60))) << describe();
+  session_->sendKeys({"5"});
+  ASSERT_EQ(session_->waitForExit(std::chrono::seconds(30)), 0) << describe();
+
+  std::string menuLines;
+  for (int i = 0; i < invalidKeys + 2; ++i) {
+    menuLines += "\r\n";
+  }
+  EXPECT_TRUE(printed().starts_with(menuLines + "CHART OF ALL WAYPOINTS"));
+  ASSERT_TRUE(printed().ends_with("\x8C\r\n"));
+
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "page-2.pdf"));
+  ASSERT_EQ(preview("--chart-at-top -o top.pdf -o top.png"), 0)
+      << readFile(folder_ / "preview-errors").value_or("");
+  EXPECT_EQ(readFile(folder_ / "page-1.pdf"), readFile(folder_ / "top.pdf"));
+  const PngProbe png = PngProbe::fromFile((folder_ / "top-1.png").string());
+  const auto share = [&png](TextBox box) {
+    return png.darkShare(box.left, box.top, box.right, box.bottom);
+  };
+  EXPECT_GT(share(text(0, 0, 22)), 0.08);
+  EXPECT_EQ(png.darkShare(0, 0, png.width(), y(0) - 2), 0.0);
+  const int registrationLine = stream::registrationLineRow - stream::titleLineRow;
+  EXPECT_GT(share(text(registrationLine, 0, 24)), 0.08);
+  EXPECT_EQ(png.darkShare(0, y(registrationLine + 9), png.width(), png.height()), 0.0);
+
+  ASSERT_EQ(preview("-o sent.png"), 0) << readFile(folder_ / "preview-errors").value_or("");
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "sent-2.png"));
 }
 
 // Through the printer pipe for ordinary printers, a print command that fails

@@ -81,6 +81,9 @@ TEST(Arguments, WrongOnesAreUsageErrors) {
       {{"--each-page", "lp", "--page", "2"}, "no --page with it"},
       {{"--each-page", " "}, "--each-page needs a command"},
       {{"--each-page"}, "--each-page needs a value"},
+      {{"--each-page", "lp", "--chart-at-top", "--as-sent"}, "give one of them"},
+      {{"in.prn", "-o", "a.pdf", "--as-sent", "--chart-at-top"}, "give one of them"},
+      {{"in.prn", "-o", "a.pdf", "--chart-at-top=yes"}, "--chart-at-top takes no value"},
   };
   for (const Case& c : cases) {
     auto parsed = parse(c.words);
@@ -113,6 +116,29 @@ TEST(Arguments, StandardStreamsAndEachPage) {
     EXPECT_EQ(options.input, c.input);
     EXPECT_EQ(options.eachPage, c.command);
     EXPECT_TRUE(options.outputs.empty());
+  }
+}
+
+// Each sheet of --each-page is one chart, so it starts at the top unless
+// asked not to; the files of -o show the paper as it was fed unless asked.
+TEST(Arguments, ChartAtTopIsTheDefaultOfEachPageOnly) {
+  struct Case {
+    std::vector<std::string_view> words;
+    bool chartAtTop;
+  };
+  const Case cases[] = {
+      {{"in.prn", "-o", "a.pdf"}, false},
+      {{"in.prn", "-o", "a.pdf", "--chart-at-top"}, true},
+      {{"in.prn", "-o", "a.pdf", "--as-sent"}, false},
+      {{"--each-page", "lp"}, true},
+      {{"--as-sent", "--each-page", "lp"}, false},
+      {{"--each-page", "lp", "--chart-at-top", "--chart-at-top"}, true},
+  };
+  for (const Case& c : cases) {
+    auto parsed = parse(c.words);
+    ASSERT_TRUE(std::holds_alternative<PreviewOptions>(parsed))
+        << std::get<UsageError>(parsed).message;
+    EXPECT_EQ(std::get<PreviewOptions>(parsed).chartAtTop, c.chartAtTop) << c.words.back();
   }
 }
 
@@ -157,6 +183,29 @@ TEST(Run, WritesEachOutputAndNamesTheFiles) {
   Outcome beyond = runWith(options);
   EXPECT_EQ(beyond.status, exitFailure);
   EXPECT_NE(beyond.err.find("has 2 pages, no page 3"), std::string::npos) << beyond.err;
+}
+
+TEST(Run, ChartAtTopWritesThePagesAsTheyStartAtTheTop) {
+  TemporaryFolder folder;
+  fixture::Bytes stream;
+  for (int i = 0; i < 40; ++i) {
+    fixture::appendText(stream, "\r\n");
+  }
+  const fixture::Bytes chart = fixture::chartPageStream();
+  stream.insert(stream.end(), chart.begin(), chart.end());
+  PreviewOptions options;
+  options.input = folder.write("PRINTER.PRN", stream);
+  options.outputs = {folder.file("chart.pdf"), folder.file("chart.png")};
+  options.dotsPerInch = 30;
+  options.chartAtTop = true;
+  Outcome run = runWith(options);
+  EXPECT_EQ(run.status, exitSuccess) << run.err;
+  EXPECT_EQ(run.out, folder.file("chart.pdf") + "\n" + folder.file("chart-1.png") + "\n");
+  const PrintedStream atTop = interpretPrinterStream(stream, FormSetup{792, true});
+  const std::vector<std::uint8_t> pdf = PageRenderer(letterPaper, TextFace::dots).pdf(atTop.pages);
+  std::ifstream written(folder.file("chart.pdf"), std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(written), {}};
+  EXPECT_TRUE(bytes == pdf);
 }
 
 TEST(Run, StreamErrorsAreReportedWithOffsetsAndThePagesStillWritten) {
@@ -241,6 +290,7 @@ class EachPageRun : public ::testing::Test {
     PreviewOptions options;
     options.input = folder_.write("PRINTER.PRN", stream);
     options.eachPage = command;
+    options.chartAtTop = chartAtTop_;
     return runWith(options);
   }
 
@@ -255,8 +305,9 @@ class EachPageRun : public ::testing::Test {
   }
 
   // The one-page PDF of page `number` of the whole stream.
-  static std::string expectedPage(const fixture::Bytes& stream, std::size_t number) {
-    const PrintedStream printed = interpretPrinterStream(stream);
+  static std::string expectedPage(const fixture::Bytes& stream, std::size_t number,
+                                  const FormSetup& form = {}) {
+    const PrintedStream printed = interpretPrinterStream(stream, form);
     const std::vector<std::uint8_t> pdf =
         PageRenderer(letterPaper, TextFace::dots)
             .pdf(std::span<const Page>(printed.pages).subspan(number - 1, 1));
@@ -264,6 +315,7 @@ class EachPageRun : public ::testing::Test {
   }
 
   TemporaryFolder folder_;
+  bool chartAtTop_ = false;
 };
 
 TEST_F(EachPageRun, PipesEveryChartAsItsOwnOnePagePdf) {
@@ -278,6 +330,31 @@ TEST_F(EachPageRun, PipesEveryChartAsItsOwnOnePagePdf) {
   }
   // The menu's last empty line makes no fourth page.
   EXPECT_FALSE(page(4));
+}
+
+// Forty menu drawings before the chart: as sent, the chart spills onto a
+// second sheet; at top, it is one page with its title at the top.
+TEST_F(EachPageRun, ChartAtTopMakesOneSheetOfAChartAfterManyMenuLines) {
+  fixture::Bytes stream(80, 0);
+  for (std::size_t i = 0; i < stream.size(); i += 2) {
+    stream[i] = 0x0d;
+    stream[i + 1] = 0x0a;
+  }
+  const fixture::Bytes chart = session(1);
+  stream.insert(stream.end(), chart.begin(), chart.end());
+
+  Outcome asSent = run(stream, "cat > PAGES/page-$QVPREVIEW_PAGE.pdf");
+  EXPECT_EQ(asSent.status, exitSuccess) << asSent.err;
+  EXPECT_TRUE(page(2));
+
+  std::filesystem::remove(folder_.file("page-1.pdf"));
+  std::filesystem::remove(folder_.file("page-2.pdf"));
+  chartAtTop_ = true;
+  Outcome atTop = run(stream, "cat > PAGES/page-$QVPREVIEW_PAGE.pdf");
+  EXPECT_EQ(atTop.status, exitSuccess) << atTop.err;
+  EXPECT_EQ(page(1), expectedPage(stream, 1, FormSetup{792, true}));
+  EXPECT_NE(page(1), expectedPage(stream, 1));
+  EXPECT_FALSE(page(2));
 }
 
 TEST_F(EachPageRun, LastPageWithoutAFormFeedGoesOutAtTheEnd) {

@@ -237,6 +237,92 @@ TEST(Pages, LineFeedsPastTheFormLengthGoOnToTheNextPage) {
   EXPECT_EQ(a4.pages[0].text.back(), (TextRun{804, 0, TextForm::full, "B"}));
 }
 
+PrintedStream atTop(const Bytes& bytes) {
+  return interpretPrinterStream(bytes, FormSetup{792, true});
+}
+
+// The page moved up by `rows` dot rows.
+Page raised(Page page, std::int32_t rows) {
+  for (DotRun& run : page.dots) {
+    run.row -= rows;
+  }
+  for (TextRun& run : page.text) {
+    run.row -= rows;
+  }
+  return page;
+}
+
+TEST(StartAtTop, LineFeedsBeforeAPagesFirstInkMoveNoPaper) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::vector<std::vector<TextRun>> asSent;  // the text of each page
+    std::vector<std::vector<TextRun>> atTop;
+  };
+  Bytes menuLines;
+  for (int i = 0; i < 70; ++i) {
+    fixture::appendText(menuLines, "\r\n");
+  }
+  const Case cases[] = {
+      {"empty lines, then a line",
+       text("\r\n\r\nTITLE\r\nA"),
+       {{{24, 0, TextForm::full, "TITLE"}, {36, 0, TextForm::full, "A"}}},
+       {{{0, 0, TextForm::full, "TITLE"}, {12, 0, TextForm::full, "A"}}}},
+      {"more empty lines than a page holds",
+       concat({menuLines, text("A")}),
+       {{}, {{48, 0, TextForm::full, "A"}}},
+       {{{0, 0, TextForm::full, "A"}}}},
+      {"blanks are no ink, and the carriage still returns",
+       text("   \r\n\r\nA"),
+       {{{0, 0, TextForm::full, "   "}, {24, 0, TextForm::full, "A"}}},
+       {{{0, 0, TextForm::full, "   "}, {0, 0, TextForm::full, "A"}}}},
+      {"each page after a form feed",
+       concat({text("\r\nA\r\n"), {0x8c}, text("\r\n\r\nB")}),
+       {{{12, 0, TextForm::full, "A"}}, {{24, 0, TextForm::full, "B"}}},
+       {{{0, 0, TextForm::full, "A"}}, {{0, 0, TextForm::full, "B"}}}},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [printed, expected] :
+         {std::pair{interpret(c.bytes), c.asSent}, std::pair{atTop(c.bytes), c.atTop}}) {
+      ASSERT_EQ(printed.pages.size(), expected.size()) << c.name;
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(printed.pages[i].text, expected[i]) << c.name << ", page " << i + 1;
+      }
+    }
+  }
+}
+
+TEST(StartAtTop, ABitImageIsInkToo) {
+  const Bytes dotThenLine = concat({text("\r\n"), {esc, 0x4c, 0x01, 0x00, 0x80}, text("\r\nA")});
+  const PrintedStream printed = atTop(dotThenLine);
+  ASSERT_EQ(printed.pages.size(), 1u);
+  EXPECT_EQ(printed.pages[0].dots, (std::vector<DotRun>{{0, 0, 1}}));
+  EXPECT_EQ(printed.pages[0].text, (std::vector<TextRun>{{12, 0, TextForm::full, "A"}}));
+  // Columns of no pins are not.
+  const Bytes blankColumns = concat({{esc, 0x4c, 0x01, 0x00, 0x00}, text("\r\nA")});
+  EXPECT_EQ(atTop(blankColumns).pages.at(0).text,
+            (std::vector<TextRun>{{0, 0, TextForm::full, "A"}}));
+}
+
+// A chart after the menu was drawn many times: as sent it starts low and
+// spills onto a second sheet; at top it is the page the chart alone makes,
+// its title on the top-of-form line.
+TEST(StartAtTop, AChartAfterManyMenuLinesIsThePageOfTheChartAloneRaised) {
+  Bytes menuLines;
+  for (int i = 0; i < 40; ++i) {
+    fixture::appendText(menuLines, "\r\n");
+  }
+  const Bytes late = concat({menuLines, fixture::chartPageStream()});
+  EXPECT_EQ(interpret(late).pages.size(), 2u);
+  const Page alone = onlyPage(fixture::chartPageStream());
+  const PrintedStream printed = atTop(late);
+  ASSERT_EQ(printed.pages.size(), 1u);
+  EXPECT_TRUE(printed.diagnostics.empty());
+  const Page expected = raised(alone, fixture::titleLineRow);
+  EXPECT_EQ(printed.pages[0].dots, expected.dots);
+  EXPECT_EQ(printed.pages[0].text, expected.text);
+}
+
 TEST(Pages, OverprintedAndAbuttingRunsAreJoined) {
   Bytes first{esc, 0x4c, 0x04, 0x00, 0x80, 0x80, 0x80, 0x80};
   Bytes second{esc, 0x4c, 0x06, 0x00, 0x00, 0x80, 0x00, 0x00, 0x80, 0x80};
