@@ -10,9 +10,11 @@ namespace {
 using io::Colour;
 
 constexpr char defaultsFileName[] = "DEFAULTS";
-// Most who meet a missing defaults file run this program without the suite.
+// Most who meet a missing defaults file run this program without the suite,
+// so the hint says where the steps to write one by hand are.
 constexpr char missingDefaultsHint[] =
-    "; QV, the suite's main program, writes it, and the README describes its format";
+    "; QV, the suite's main program, writes it; to write one here yourself, see "
+    "\"man 5 qvchart\" or \"Use it with your own waypoints\" in the README";
 
 }  // namespace
 

@@ -39,8 +39,8 @@ struct StartUpFailure {
 TEST(StartUp, FailuresNameTheDefaultsFileAndOpenNothing) {
   const StartUpFailure cases[] = {
       {"no defaults file", std::nullopt,
-       "not found; QV, the suite's main program, writes it, and the README describes its "
-       "format"},
+       "not found; QV, the suite's main program, writes it; to write one here yourself, see "
+       "\"man 5 qvchart\" or \"Use it with your own waypoints\" in the README"},
       {"eight items", "A,B,C,D,E,DAT,G,H\r\n", "holds 8 of the nine items"},
       {"extension with a path", "A,B,C,D,E,../../x,G,H,I\r\n",
        "the waypoint file extension \"../../x\" holds a path separator"},

@@ -214,8 +214,9 @@ TEST_F(QvchartTest, AMissingDefaultsFileIsReportedOnStandardErrorWithStatus1) {
   startRecordingModes();
   EXPECT_EQ(session_->waitForExit(), 1) << describe();
   EXPECT_EQ(errors(), "qvchart: DEFAULTS in " + folder_.path().string() +
-                          ": not found; QV, the suite's main program, writes it, and the README "
-                          "describes its format\n");
+                          ": not found; QV, the suite's main program, writes it; to write one "
+                          "here yourself, see \"man 5 qvchart\" or \"Use it with your own "
+                          "waypoints\" in the README\n");
   EXPECT_EQ(readFile(folder_ / "modes-after"), readFile(folder_ / "modes-before"));
   EXPECT_EQ(handedOverTo(), "");
 }
