@@ -1,0 +1,183 @@
+#include "files/staged_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/fatal_error.h"
+#include "tests/support/temporary_folder.h"
+
+namespace qvchart::files {
+namespace {
+
+using testing_support::readFileText;
+using testing_support::TemporaryFolder;
+using testing_support::writeFile;
+
+std::vector<std::uint8_t> bytesOf(const std::string& text) {
+  return {text.begin(), text.end()};
+}
+
+// What stands at the target's name before the new contents are staged.
+enum class Before { nothing, file, linkToFile, linkToNothing };
+
+struct StageCase {
+  std::string name;
+  Before before;
+  std::optional<std::string> oldText;  // what "out" reads as before; nothing when absent
+  std::string replaced;                // the name that gets the new contents
+};
+
+void PrintTo(const StageCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class StagedFileTest : public testing::TestWithParam<StageCase> {
+ protected:
+  void SetUp() override {
+    switch (GetParam().before) {
+      case Before::nothing:
+        break;
+      case Before::file:
+        writeFile(folder / "out", "old");
+        std::filesystem::permissions(folder / "out", std::filesystem::perms(0640));
+        break;
+      case Before::linkToFile:
+        writeFile(folder / "named", "old");
+        std::filesystem::permissions(folder / "named", std::filesystem::perms(0640));
+        std::filesystem::create_symlink("named", folder / "out");
+        break;
+      case Before::linkToNothing:
+        std::filesystem::create_symlink("nowhere", folder / "out");
+        break;
+    }
+    namesBefore = folder.names();
+  }
+
+  std::optional<std::string> outText() const {
+    if (!std::filesystem::exists(folder / "out")) {
+      return std::nullopt;
+    }
+    return readFileText(folder / "out");
+  }
+
+  TemporaryFolder folder;
+  std::vector<std::string> namesBefore;
+};
+
+TEST_P(StagedFileTest, TheTargetStaysAsItWasUntilCommitted) {
+  {
+    StagedFile staged(folder / "out", bytesOf("new contents"));
+    EXPECT_EQ(outText(), GetParam().oldText);
+    EXPECT_EQ(folder.names().size(), namesBefore.size() + 1) << "a temporary file beside it";
+  }
+  EXPECT_EQ(outText(), GetParam().oldText);
+  EXPECT_EQ(folder.names(), namesBefore) << "the temporary file is gone";
+}
+
+TEST_P(StagedFileTest, ACommitPutsTheNewContentsInPlaceAndKeepsALink) {
+  StagedFile staged(folder / "out", bytesOf("new contents"));
+  staged.commit();
+  EXPECT_EQ(readFileText(folder / GetParam().replaced), "new contents");
+  std::vector<std::string> namesAfter = namesBefore;
+  if (GetParam().before == Before::nothing) {
+    namesAfter = {"out"};
+  }
+  EXPECT_EQ(folder.names(), namesAfter);
+  EXPECT_EQ(std::filesystem::is_symlink(folder / "out"), GetParam().before == Before::linkToFile);
+  if (GetParam().oldText) {
+    EXPECT_EQ(std::filesystem::status(folder / "out").permissions(), std::filesystem::perms(0640));
+  }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Targets, StagedFileTest,
+    testing::Values(
+        StageCase{"NewName",       Before::nothing,       std::nullopt, "out"},
+        StageCase{"File",          Before::file,          "old",        "out"},
+        StageCase{"LinkToAFile",   Before::linkToFile,    "old",        "named"},
+        StageCase{"LinkToNothing", Before::linkToNothing, std::nullopt, "out"}),
+    [](const testing::TestParamInfo<StageCase>& param) { return param.param.name; });
+// clang-format on
+
+std::string failureOf(const std::filesystem::path& target, const std::string& text) {
+  try {
+    StagedFile staged(target, bytesOf(text));
+    staged.commit();
+  } catch (const base::FatalError& error) {
+    return error.what();
+  }
+  return "no failure";
+}
+
+// A write that fails part way leaves the old file whole and nothing beside
+// it; SIGXFSZ, at its default, would have ended the test.
+TEST(StagedFile, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+  TemporaryFolder folder;
+  writeFile(folder / "out", "old");
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit small{1000, limit.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string failure = failureOf(folder / "out", std::string(5000, 'x'));
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  EXPECT_EQ(failure, (folder / "out").string() + ": cannot be written: File too large");
+  EXPECT_EQ(readFileText(folder / "out"), "old");
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"out"});
+}
+
+TEST(StagedFile, AFolderIsNoTarget) {
+  TemporaryFolder folder;
+  std::filesystem::create_directory(folder / "out");
+  EXPECT_EQ(failureOf(folder / "out", "new"),
+            (folder / "out").string() + ": cannot be written: Is a directory");
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"out"});
+}
+
+// A device or FIFO is written into, never replaced by a file.
+TEST(StagedFile, ADeviceOrFifoIsWrittenInPlace) {
+  EXPECT_EQ(failureOf("/dev/full", "new"), "/dev/full: cannot be written: No space left on device");
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+
+  TemporaryFolder folder;
+  const std::filesystem::path fifo = folder / "out";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  StagedFile staged(fifo, bytesOf("new contents"));
+  staged.commit();
+  std::string got(64, '\0');
+  const ssize_t read = ::read(reader, got.data(), got.size());
+  ::close(reader);
+  EXPECT_EQ(got.substr(0, static_cast<std::size_t>(std::max<ssize_t>(read, 0))), "new contents");
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"out"});
+}
+
+TEST(FileIdentity, APathAndAnOpenFileAgreeThroughLinks) {
+  TemporaryFolder folder;
+  writeFile(folder / "in", "stream");
+  writeFile(folder / "other", "stream");
+  std::filesystem::create_symlink("in", folder / "link");
+  std::filesystem::create_hard_link(folder / "in", folder / "hard");
+  const int fd = ::open((folder / "in").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  const std::optional<FileIdentity> open = identityOf(fd);
+  ::close(fd);
+  ASSERT_TRUE(open);
+  EXPECT_EQ(identityOf(folder / "link"), open);
+  EXPECT_EQ(identityOf(folder / "hard"), open);
+  EXPECT_NE(identityOf(folder / "other"), open);
+  EXPECT_EQ(identityOf(folder / "missing"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace qvchart::files
