@@ -1,14 +1,13 @@
 #include "preview/preview_command_line.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <ostream>
 
 #include "base/fatal_error.h"
 #include "cli/command_line.h"
+#include "files/staged_file.h"
 #include "preview/page_command.h"
 #include "preview/stream_source.h"
 
@@ -169,13 +168,13 @@ void writeStandardOutput(std::ostream& out, const std::vector<std::uint8_t>& byt
   }
 }
 
-void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    throw base::FatalError(path, std::string("cannot be written: ") + std::strerror(errno));
+// A file output refused before anything is written: one that is the file
+// the stream was read from, by whatever name or link.
+void refuseTheInput(const std::string& output, const StreamSource& source) {
+  const std::optional<files::FileIdentity> input = source.identity();
+  if (input && files::identityOf(output) == input) {
+    throw base::FatalError(output, "is the same file as " + source.name() +
+                                       ": the printer stream is not written over");
   }
 }
 
@@ -329,7 +328,8 @@ are reported on standard error with their byte offsets; the rest still
 renders. Exit status: 0 when all is well, 1 when the stream had errors (the
 pages are still written), held no printed page (not with --each-page), a
 page's command failed (reported with the page number and its exit status),
-or a file could not be read or written, 2 for wrong arguments.
+a file could not be read or written (the old outputs are then left as they
+were), or an output is the stream's own file, 2 for wrong arguments.
 )";
 }
 
@@ -360,27 +360,47 @@ int runPreview(const PreviewOptions& options, std::ostream& out, std::ostream& e
     count = 1;
   }
   std::span<const Page> pages = std::span<const Page>(printed.pages).subspan(first, count);
+  // The files to write: a PDF, or a PNG a page (its index in pages).
+  struct FileOutput {
+    std::string name;
+    std::optional<std::size_t> pngPage;
+  };
+  std::vector<FileOutput> fileOutputs;
+  for (const std::string& output : options.outputs) {
+    if (output == standardStream) {
+      continue;
+    }
+    if (outputKind(output) == OutputKind::pdf) {
+      fileOutputs.push_back({output, std::nullopt});
+      continue;
+    }
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      fileOutputs.push_back({pngPageName(output, first + i + 1), i});
+    }
+  }
+  for (const FileOutput& output : fileOutputs) {
+    refuseTheInput(output.name, source);
+  }
+  // Every file is written beside its target before any takes its place, so
+  // that a run that fails leaves the old outputs as they were.
   PageRenderer renderer(options.paper, options.face);
+  std::vector<files::StagedFile> staged;
+  staged.reserve(fileOutputs.size());
+  for (const FileOutput& output : fileOutputs) {
+    staged.emplace_back(output.name, output.pngPage
+                                         ? renderer.png(pages[*output.pngPage], options.dotsPerInch)
+                                         : renderer.pdf(pages));
+  }
   // Standard output carries the PDF; then no file is named there.
   const bool pdfOnOut =
       std::count(options.outputs.begin(), options.outputs.end(), std::string(standardStream)) > 0;
-  const auto written = [&](const std::string& name) {
+  if (pdfOnOut) {
+    writeStandardOutput(out, renderer.pdf(pages));
+  }
+  for (files::StagedFile& file : staged) {
+    file.commit();
     if (!pdfOnOut) {
-      out << name << '\n';
-    }
-  };
-  for (const std::string& output : options.outputs) {
-    if (output == standardStream) {
-      writeStandardOutput(out, renderer.pdf(pages));
-    } else if (outputKind(output) == OutputKind::pdf) {
-      writeFile(output, renderer.pdf(pages));
-      written(output);
-    } else {
-      for (std::size_t i = 0; i < pages.size(); ++i) {
-        std::string name = pngPageName(output, first + i + 1);
-        writeFile(name, renderer.png(pages[i], options.dotsPerInch));
-        written(name);
-      }
+      out << file.target().string() << '\n';
     }
   }
   return printed.hasErrors() ? cli::exitFailure : cli::exitSuccess;

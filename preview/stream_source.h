@@ -2,9 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "files/staged_file.h"
 
 namespace qvchart::preview {
 
@@ -26,6 +29,10 @@ class StreamSource {
 
   // How diagnostics name the stream: its path, or "standard input".
   const std::string& name() const { return name_; }
+
+  // The file the stream is read from (standard input's too), so that no
+  // output is written over it; nothing when it cannot be told.
+  std::optional<files::FileIdentity> identity() const { return files::identityOf(fd_); }
 
  private:
   std::string name_;

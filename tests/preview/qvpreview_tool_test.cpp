@@ -2,15 +2,20 @@
 // it writes: page size, and ink where the chart, the title and the vessel
 // block must be and nowhere else.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "tests/support/fixture_chart_page.h"
 #include "tests/support/png_probe.h"
@@ -27,10 +32,12 @@ struct ToolRun {
   std::string err;
 };
 
-ToolRun runTool(const TemporaryFolder& folder, const std::string& arguments) {
+// `before` is shell commands run first, in the same shell.
+ToolRun runTool(const TemporaryFolder& folder, const std::string& arguments,
+                const std::string& before = "") {
   std::string errFile = folder.file("stderr.txt");
   std::string command =
-      std::string("'") + QVPREVIEW_PATH + "' " + arguments + " >/dev/null 2>'" + errFile + "'";
+      before + "'" + QVPREVIEW_PATH + "' " + arguments + " >/dev/null 2>'" + errFile + "'";
   int status = std::system(command.c_str());
   std::ifstream in(errFile);
   std::stringstream err;
@@ -207,6 +214,162 @@ TEST(QvpreviewTool, EachPageGoesOutAsSoonAsItIsFedOut) {
   EXPECT_TRUE(contents(first).starts_with("%PDF-"));
   EXPECT_TRUE(std::filesystem::exists(folder.file("page-2.pdf")));
 }
+
+fixture::Bytes joined(std::vector<fixture::Bytes> parts) {
+  fixture::Bytes all;
+  for (const fixture::Bytes& part : parts) {
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  return all;
+}
+
+const fixture::Bytes helloPage = {'H', 'E', 'L', 'L', 'O', '\r', '\n'};
+const fixture::Bytes formFeed = {0x0c};
+
+// How the disk fills: a file system of 64 KiB of its own (where mounting one
+// is allowed), or a limit on the size of a file.
+enum class Fault { fullDisk, fileSizeLimit };
+
+struct FaultCase {
+  std::string name;
+  Fault fault;
+  std::string outputs;  // the -o options, in the folder "out"
+  std::string reason;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class WriteFaultTest : public testing::TestWithParam<FaultCase> {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(out_);
+    if (GetParam().fault == Fault::fullDisk) {
+      if (::mount("qvpreview-test", out_.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+      }
+      mounted_ = true;
+    }
+  }
+  void TearDown() override {
+    if (mounted_) {
+      ::umount2(out_.c_str(), MNT_DETACH);
+    }
+  }
+
+  TemporaryFolder folder_;
+  std::filesystem::path out_ = folder_ / "out";
+  bool mounted_ = false;
+};
+
+// The old outputs (a PDF of 1.3 kB and a PNG of 11 kB) take 16 KiB of the
+// disk; the new PDF (20 kB) and first PNG page (11 kB) still fit, the second
+// page (39 kB) no longer does, nor under a limit of 30 KiB a file. However
+// far the run got, the old outputs stay as they were and no new file is left.
+TEST_P(WriteFaultTest, AFailedRunLeavesTheOldOutputsAndNothingNew) {
+  const std::string old = folder_.write("old.prn", helloPage);
+  ASSERT_EQ(runTool(folder_, "'" + old + "' -o '" + (out_ / "out.pdf").string() + "' -o '" +
+                                 (out_ / "out.png").string() + "'")
+                .status,
+            0);
+  const std::string oldPdf = contents((out_ / "out.pdf").string());
+  const std::string oldPng = contents((out_ / "out-1.png").string());
+  const std::string input =
+      folder_.write("new.prn", joined({helloPage, formFeed, fixture::chartPageStream()}));
+  std::string outputs = GetParam().outputs;
+  for (std::size_t at = outputs.find("OUT"); at != std::string::npos; at = outputs.find("OUT")) {
+    outputs.replace(at, 3, out_.string());
+  }
+  const ToolRun run = runTool(folder_, "'" + input + "' " + outputs,
+                              GetParam().fault == Fault::fileSizeLimit ? "ulimit -f 60; " : "");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "qvpreview: " + (out_ / "out-2.png").string() +
+                         ": cannot be written: " + GetParam().reason + "\n");
+  EXPECT_TRUE(contents((out_ / "out.pdf").string()) == oldPdf) << "the old PDF changed";
+  EXPECT_TRUE(contents((out_ / "out-1.png").string()) == oldPng) << "the old PNG changed";
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(out_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"out-1.png", "out.pdf"}));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Faults, WriteFaultTest,
+    testing::Values(
+        FaultCase{"FullDiskPngSet",       Fault::fullDisk,      "-o OUT/out.png",
+                  "No space left on device"},
+        FaultCase{"FullDiskPdfThenPngs",  Fault::fullDisk,      "-o OUT/out.pdf -o OUT/out.png",
+                  "No space left on device"},
+        FaultCase{"SizeLimitPngSet",      Fault::fileSizeLimit, "-o OUT/out.png",
+                  "File too large"},
+        FaultCase{"SizeLimitPdfThenPngs", Fault::fileSizeLimit, "-o OUT/out.pdf -o OUT/out.png",
+                  "File too large"}),
+    [](const testing::TestParamInfo<FaultCase>& param) { return param.param.name; });
+// clang-format on
+
+// An output that is the printer stream itself, by a link or as standard
+// input, is refused before anything is written, the other outputs too.
+struct SameFileCase {
+  std::string name;
+  std::string link;       // made in the folder "work" to its in.prn: "soft NAME" or "hard NAME"
+  std::string arguments;  // run in "work"
+  std::string input;      // how the report names the stream
+  std::string refused;    // the output refused
+};
+
+void PrintTo(const SameFileCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class SameFileTest : public testing::TestWithParam<SameFileCase> {};
+
+TEST_P(SameFileTest, AnOutputThatIsTheInputIsRefused) {
+  const SameFileCase& c = GetParam();
+  TemporaryFolder folder;
+  const std::filesystem::path work = folder / "work";
+  std::filesystem::create_directory(work);
+  const fixture::Bytes stream = joined({helloPage, formFeed, helloPage});
+  folder.write("work/in.prn", stream);
+  const std::string linkName = c.link.substr(5);
+  if (c.link.starts_with("soft")) {
+    std::filesystem::create_symlink("in.prn", work / linkName);
+  } else {
+    std::filesystem::create_hard_link(work / "in.prn", work / linkName);
+  }
+  const ToolRun run = runTool(folder, c.arguments, "cd '" + work.string() + "' && ");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "qvpreview: " + c.refused + ": is the same file as " + c.input +
+                         ": the printer stream is not written over\n");
+  EXPECT_TRUE(contents((work / "in.prn").string()) == std::string(stream.begin(), stream.end()))
+      << "the stream changed";
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(work)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected = {"in.prn", linkName};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Links, SameFileTest,
+    testing::Values(
+        SameFileCase{"LinkedPdf",      "soft out.pdf",   "in.prn -o first.pdf -o out.pdf",
+                     "in.prn",         "out.pdf"},
+        SameFileCase{"LinkedPngPage",  "soft out-2.png", "in.prn -o out.png",
+                     "in.prn",         "out-2.png"},
+        SameFileCase{"HardLinkedPdf",  "hard out.pdf",   "in.prn -o out.pdf",
+                     "in.prn",         "out.pdf"},
+        SameFileCase{"StandardInput",  "soft in.pdf",    "- -o out.png -o in.pdf < in.prn",
+                     "standard input", "in.pdf"}),
+    [](const testing::TestParamInfo<SameFileCase>& param) { return param.param.name; });
+// clang-format on
 
 }  // namespace
 }  // namespace qvchart::preview
