@@ -64,12 +64,12 @@ struct Residuals {
 };
 
 Residuals residualsAt(const StationPair& pair, TimeDifferences measured, Position p) {
-  const TravelTime master = travelTime(p, pair.first.chain->master->position);
+  const TravelTime master = travelTime(p, pair.first.chain->master.position);
   const std::array<const StationId*, 2> stations{&pair.first, &pair.second};
   const std::array<double, 2> targets{measured.firstUs, measured.secondUs};
   Residuals r{};
   for (std::size_t i = 0; i < 2; ++i) {
-    const TravelTime secondary = travelTime(p, stations[i]->secondary->station->position);
+    const TravelTime secondary = travelTime(p, stations[i]->secondary->station.position);
     r.valueUs[i] =
         stations[i]->secondary->emissionDelayUs + secondary.timeUs - master.timeUs - targets[i];
     r.jacobian[i] = {secondary.perMetreNorth - master.perMetreNorth,
@@ -147,7 +147,7 @@ std::optional<Position> refine(const StationPair& pair, TimeDifferences measured
 // k_i the range differences, |p - S_i| = r + k_i and |p| = r make p linear in
 // r, p = u + w r, and |u + w r| = r a quadratic in r.
 std::vector<Position> planeCrossings(const StationPair& pair, TimeDifferences measured) {
-  const Position master = pair.first.chain->master->position;
+  const Position master = pair.first.chain->master.position;
   const GeographicLib::AzimuthalEquidistant projection(wgs84());
   const std::array<const StationId*, 2> stations{&pair.first, &pair.second};
   const std::array<double, 2> targets{measured.firstUs, measured.secondUs};
@@ -155,7 +155,7 @@ std::vector<Position> planeCrossings(const StationPair& pair, TimeDifferences me
   std::array<double, 2> c{};
   std::array<double, 2> d{};
   for (std::size_t i = 0; i < 2; ++i) {
-    const Position station = stations[i]->secondary->station->position;
+    const Position station = stations[i]->secondary->station.position;
     double azimuth = 0;
     double scale = 0;
     projection.Forward(master.latitudeDeg, master.longitudeDeg, station.latitudeDeg,
@@ -253,9 +253,9 @@ std::optional<FixError> rangeError(const StationId& station, double tdUs) {
 }  // namespace
 
 bool withinReach(const StationPair& pair, Position position) {
-  return geodesicDistanceMetres(position, pair.first.chain->master->position) <= reachMetres &&
-         geodesicDistanceMetres(position, pair.first.secondary->station->position) <= reachMetres &&
-         geodesicDistanceMetres(position, pair.second.secondary->station->position) <= reachMetres;
+  return geodesicDistanceMetres(position, pair.first.chain->master.position) <= reachMetres &&
+         geodesicDistanceMetres(position, pair.first.secondary->station.position) <= reachMetres &&
+         geodesicDistanceMetres(position, pair.second.secondary->station.position) <= reachMetres;
 }
 
 std::variant<StationPair, FixError> makeStationPair(StationId first, StationId second) {
@@ -269,7 +269,8 @@ std::variant<StationPair, FixError> makeStationPair(StationId first, StationId s
   return StationPair{first, second};
 }
 
-std::variant<StationPair, FixError> parseStationPair(std::string_view text) {
+std::variant<StationPair, FixError> parseStationPair(std::string_view text,
+                                                     const StationTable& table) {
   const auto comma = text.find(',');
   if (comma == std::string_view::npos) {
     return FixError{Refusal::notAPair,
@@ -278,7 +279,7 @@ std::variant<StationPair, FixError> parseStationPair(std::string_view text) {
   const std::array<std::string_view, 2> names{text.substr(0, comma), text.substr(comma + 1)};
   std::array<std::optional<StationId>, 2> ids;
   for (std::size_t i = 0; i < 2; ++i) {
-    ids[i] = parseStationId(names[i]);
+    ids[i] = parseStationId(names[i], table);
     if (!ids[i]) {
       return FixError{Refusal::notAPair,
                       "\"" + std::string(names[i]) + "\" is not a station of a chain held"};

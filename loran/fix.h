@@ -66,9 +66,10 @@ struct FixError {
   std::string message;  // names the stations and values, e.g. for "page 3: ..."
 };
 
-// "7980W,7980Y": two station identifiers and a comma, blanks allowed around
-// each. The message names what is wrong.
-std::variant<StationPair, FixError> parseStationPair(std::string_view text);
+// "7980W,7980Y": two station identifiers of `table` and a comma, blanks
+// allowed around each. The message names what is wrong.
+std::variant<StationPair, FixError> parseStationPair(std::string_view text,
+                                                     const StationTable& table = builtInStations());
 
 // Checks that two stations form a pair: one chain, two different secondaries.
 std::variant<StationPair, FixError> makeStationPair(StationId first, StationId second);

@@ -64,15 +64,15 @@ std::optional<double> timeDifferenceUs(const StationId& pair, Position position)
   if (!isPosition(position)) {
     return std::nullopt;
   }
-  const double toMaster = geodesicDistanceMetres(pair.chain->master->position, position);
-  const double toSecondary = geodesicDistanceMetres(pair.secondary->station->position, position);
+  const double toMaster = geodesicDistanceMetres(pair.chain->master.position, position);
+  const double toSecondary = geodesicDistanceMetres(pair.secondary->station.position, position);
   return pair.secondary->emissionDelayUs + propagationTimeUs(toSecondary) -
          propagationTimeUs(toMaster);
 }
 
 double baselineLengthUs(const StationId& pair) {
   return propagationTimeUs(
-      geodesicDistanceMetres(pair.chain->master->position, pair.secondary->station->position));
+      geodesicDistanceMetres(pair.chain->master.position, pair.secondary->station.position));
 }
 
 std::string microsecondsText(double us) {

@@ -52,7 +52,7 @@ double fractionAt(const std::uint8_t* data, std::size_t size, std::size_t offset
 }
 
 StationPair choosePair(std::uint8_t choice) {
-  const auto all = chains();
+  const auto all = builtInStations().chains();
   const Chain& chain = all[choice % all.size()];
   const std::size_t n = chain.secondaries.size();
   const std::size_t first = (choice / all.size()) % n;
@@ -68,8 +68,8 @@ void requireReads(const StationPair& pair, TimeDifferences measured, Position p)
               std::abs(tds->secondUs - measured.secondUs) <= agreementUs,
           "a fix that does not read the time differences");
   for (const Position s :
-       {pair.first.chain->master->position, pair.first.secondary->station->position,
-        pair.second.secondary->station->position}) {
+       {pair.first.chain->master.position, pair.first.secondary->station.position,
+        pair.second.secondary->station.position}) {
     require(geodesicDistanceMetres(p, s) <= reachMetres, "a fix beyond reach");
   }
 }
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return id.secondary->emissionDelayUs - b + 2 * b * fractionAt(data, size, offset);
     };
     measured = {within(pair.first, 2), within(pair.second, 10)};
-    const Position master = pair.first.chain->master->position;
+    const Position master = pair.first.chain->master.position;
     start = {master.latitudeDeg + 40 * (fractionAt(data, size, 18) - 0.5),
              master.longitudeDeg + 60 * (fractionAt(data, size, 26) - 0.5)};
   } else {

@@ -26,10 +26,10 @@ Position northWest(int latDeg, int latMin, double latSec, int lonDeg, int lonMin
 // The angle the baseline of a secondary subtends at `p`, degrees: small on
 // the baseline's extensions, where a line of position has no width to cross.
 double baselineAngleDeg(const StationId& id, Position p) {
-  const double a = geodesicDistanceMetres(p, id.chain->master->position);
-  const double b = geodesicDistanceMetres(p, id.secondary->station->position);
+  const double a = geodesicDistanceMetres(p, id.chain->master.position);
+  const double b = geodesicDistanceMetres(p, id.secondary->station.position);
   const double c =
-      geodesicDistanceMetres(id.chain->master->position, id.secondary->station->position);
+      geodesicDistanceMetres(id.chain->master.position, id.secondary->station.position);
   const double cosine = std::clamp((a * a + b * b - c * c) / (2 * a * b), -1.0, 1.0);
   return std::acos(cosine) * 180.0 / 3.141592653589793;
 }
@@ -46,18 +46,18 @@ TEST(Fix, ForwardThenInverseGivesThePositionBackOverTheCoverage) {
   constexpr double nearestStationMetres = 20'000;
   constexpr double narrowestBaselineAngleDeg = 20;
   int failures = 0;
-  for (const Chain& chain : chains()) {
+  for (const Chain& chain : builtInStations().chains()) {
     for (std::size_t i = 0; i < chain.secondaries.size(); ++i) {
       for (std::size_t k = i + 1; k < chain.secondaries.size(); ++k) {
         const StationPair stations{{&chain, &chain.secondaries[i]},
                                    {&chain, &chain.secondaries[k]}};
-        const Position master = chain.master->position;
+        const Position master = chain.master.position;
         for (double dLat = -15; dLat <= 15; dLat += 1.5) {
           for (double dLon = -20; dLon <= 20; dLon += 1.5) {
             const Position p{master.latitudeDeg + dLat, master.longitudeDeg + dLon};
             bool covered = true;
-            for (const Position s : {master, stations.first.secondary->station->position,
-                                     stations.second.secondary->station->position}) {
+            for (const Position s : {master, stations.first.secondary->station.position,
+                                     stations.second.secondary->station.position}) {
               const double d = geodesicDistanceMetres(p, s);
               covered = covered && d <= reachMetres && d >= nearestStationMetres;
             }

@@ -17,23 +17,23 @@ namespace {
 // the printed figures' rounding and the Handbook's own geodesics.
 TEST(StationTable, EmissionDelayIsCodingDelayPlusBaselineLength) {
   constexpr double toleranceUs = 0.06;
-  for (const Chain& chain : chains()) {
+  for (const Chain& chain : builtInStations().chains()) {
     for (const Secondary& secondary : chain.secondaries) {
       const StationId id{&chain, &secondary};
       EXPECT_NEAR(secondary.emissionDelayUs - secondary.codingDelayUs, baselineLengthUs(id),
                   toleranceUs)
-          << id.text() << " " << secondary.station->name;
+          << id.text() << " " << secondary.station.name;
     }
   }
 }
 
 TEST(StationTable, ChainsAreInGriOrderAndEveryStationIsOnTheContinent) {
   int previous = 0;
-  for (const Chain& chain : chains()) {
+  for (const Chain& chain : builtInStations().chains()) {
     EXPECT_GT(chain.gri, previous);
     previous = chain.gri;
     for (const Secondary& secondary : chain.secondaries) {
-      const Position p = secondary.station->position;
+      const Position p = secondary.station.position;
       EXPECT_TRUE(p.latitudeDeg > 25 && p.latitudeDeg < 60 && p.longitudeDeg > -135 &&
                   p.longitudeDeg < -50)
           << chain.gri << secondary.letter;
@@ -68,13 +68,13 @@ TEST(StationId, ReadsTheGriAndTheSecondarysLetter) {
       EXPECT_FALSE(id.has_value()) << '"' << c.text << '"';
     } else {
       ASSERT_TRUE(id.has_value()) << '"' << c.text << '"';
-      EXPECT_EQ(id->secondary->station->name, c.station) << c.text;
+      EXPECT_EQ(id->secondary->station.name, c.station) << c.text;
     }
   }
 }
 
 TEST(StationId, TextReadsBackAsTheSameStation) {
-  for (const Chain& chain : chains()) {
+  for (const Chain& chain : builtInStations().chains()) {
     for (const Secondary& secondary : chain.secondaries) {
       const StationId id{&chain, &secondary};
       const std::optional<StationId> back = parseStationId(id.text());

@@ -19,8 +19,8 @@ TEST(TimeDifference, OnTheMasterAndOnTheSecondary) {
     const StationId id = station(text);
     const double b = baselineLengthUs(id);
     const double ed = id.secondary->emissionDelayUs;
-    EXPECT_NEAR(*timeDifferenceUs(id, id.chain->master->position), ed + b, 1e-9) << text;
-    EXPECT_NEAR(*timeDifferenceUs(id, id.secondary->station->position), ed - b, 1e-9) << text;
+    EXPECT_NEAR(*timeDifferenceUs(id, id.chain->master.position), ed + b, 1e-9) << text;
+    EXPECT_NEAR(*timeDifferenceUs(id, id.secondary->station.position), ed - b, 1e-9) << text;
   }
 }
 
