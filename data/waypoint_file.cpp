@@ -16,8 +16,8 @@ namespace {
 
 constexpr char detailFileName[] = "DETAIL.DAT";
 
-std::string systemReason() {
-  return std::strerror(errno);
+std::string systemReason(int error) {
+  return std::strerror(error);
 }
 
 // Opens a file this program only reads, creating it empty where missing.
@@ -26,7 +26,7 @@ int openOrCreate(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
   if (fd < 0) {
     throw base::FatalError(path.filename().string(),
-                           "cannot be opened or created: " + systemReason());
+                           "cannot be opened or created: " + systemReason(errno));
   }
   struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -39,12 +39,7 @@ int openOrCreate(const std::filesystem::path& path) {
 }  // namespace
 
 DataFiles::~DataFiles() {
-  if (waypointFd_ >= 0) {
-    ::close(waypointFd_);
-  }
-  if (detailFd_ >= 0) {
-    ::close(detailFd_);
-  }
+  closeDataFiles();
 }
 
 std::string waypointFileName(const std::string& fileExtension) {
@@ -54,16 +49,16 @@ std::string waypointFileName(const std::string& fileExtension) {
 void DataFiles::openDataFiles(const std::filesystem::path& folder,
                               const std::string& fileExtension) {
   waypointName_ = data::waypointFileName(fileExtension);
-  waypointFd_ = openOrCreate(folder / waypointName_);
+  waypoints_ = BlockReader(openOrCreate(folder / waypointName_), PastTheEnd::zeros);
   detailFd_ = openOrCreate(folder / detailFileName);
 }
 
 double DataFiles::recordCount() const {
-  struct stat status {};
-  if (::fstat(waypointFd_, &status) != 0) {
-    throw base::FatalError(waypointName_, "cannot be read: " + systemReason());
+  const off_t length = waypoints_.length();
+  if (length < 0) {
+    throw base::FatalError(waypointName_, "cannot be read: " + systemReason(errno));
   }
-  return static_cast<double>(status.st_size) / static_cast<double>(waypointRecordSize);
+  return static_cast<double>(length) / static_cast<double>(waypointRecordSize);
 }
 
 WaypointRecord DataFiles::readWaypoint(std::int32_t page) const {
@@ -77,31 +72,21 @@ void DataFiles::readWaypoints(std::int32_t firstPage, std::span<RecordBytes> rec
     return;
   }
   const std::span<std::uint8_t> bytes(records.front().data(), records.size_bytes());
-  const off_t offset = static_cast<off_t>(firstPage - 1) * static_cast<off_t>(waypointRecordSize);
-  std::size_t got = 0;
-  while (firstPage >= 1 && got < bytes.size()) {
-    const ssize_t n = ::pread(waypointFd_, bytes.data() + got, bytes.size() - got,
-                              offset + static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n < 0) {
-      throw base::FatalError(waypointName_, "cannot be read: " + systemReason());
-    }
-    if (n == 0) {
-      break;  // the rest lies past the end of the file
-    }
-    got += static_cast<std::size_t>(n);
+  if (firstPage < 1) {
+    std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
+    return;
   }
-  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(got), bytes.end(), std::uint8_t{0});
+  const off_t offset = static_cast<off_t>(firstPage - 1) * static_cast<off_t>(waypointRecordSize);
+  if (const BlockRead read = waypoints_.read(offset, bytes); !read.succeeded()) {
+    throw base::FatalError(waypointName_, "cannot be read: " + systemReason(read.error));
+  }
 }
 
 void DataFiles::closeDataFiles() {
-  for (int* fd : {&waypointFd_, &detailFd_}) {
-    if (*fd >= 0) {
-      ::close(*fd);
-      *fd = -1;
-    }
+  waypoints_.close();
+  if (detailFd_ >= 0) {
+    ::close(detailFd_);
+    detailFd_ = -1;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "data/block_reader.h"
 #include "data/waypoint_record.h"
 
 namespace qvchart::data {
@@ -46,7 +47,7 @@ class DataFiles {
   const std::string& waypointFileName() const { return waypointName_; }
 
  private:
-  int waypointFd_ = -1;
+  BlockReader waypoints_;
   int detailFd_ = -1;
   std::string waypointName_;
 };
