@@ -210,13 +210,13 @@ std::string partialRecordText(std::size_t trailingBytes) {
   return "a partial record of " + counted(trailingBytes, "byte");
 }
 
-WaypointFileReader::WaypointFileReader(const std::filesystem::path& path) : path_(path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat status {};
-  if (fd_ < 0 || ::fstat(fd_, &status) != 0) {
+WaypointFileReader::WaypointFileReader(const std::filesystem::path& path)
+    : path_(path), file_(::open(path.c_str(), O_RDONLY | O_CLOEXEC), data::PastTheEnd::failure) {
+  const off_t length = file_.isOpen() ? file_.length() : -1;
+  if (length < 0) {
     failWithErrno(path, errno);
   }
-  const auto size = static_cast<std::size_t>(status.st_size);
+  const auto size = static_cast<std::size_t>(length);
   if (size > largestWaypointFileBytes) {
     throw base::FatalError(path.string(),
                            "larger than " + std::to_string(largestWaypointFileBytes) + " bytes");
@@ -225,33 +225,20 @@ WaypointFileReader::WaypointFileReader(const std::filesystem::path& path) : path
   trailingBytes_ = size % data::waypointRecordSize;
 }
 
-WaypointFileReader::~WaypointFileReader() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-  }
-}
-
 RecordSource WaypointFileReader::records() const {
   return [this](const RecordVisitor& visit) {
     constexpr std::size_t recordsPerRead = 512;
     std::vector<std::uint8_t> block(recordsPerRead * data::waypointRecordSize);
     for (std::size_t first = 0; first < recordCount_; first += recordsPerRead) {
       const std::size_t count = std::min(recordsPerRead, recordCount_ - first);
-      const std::size_t wanted = count * data::waypointRecordSize;
-      std::size_t got = 0;
-      while (got < wanted) {
-        const ssize_t read = ::pread(fd_, block.data() + got, wanted - got,
-                                     static_cast<off_t>(first * data::waypointRecordSize + got));
-        if (read < 0 && errno == EINTR) {
-          continue;
-        }
-        if (read < 0) {
-          failWithErrno(path_, errno);
-        }
-        if (read == 0) {
-          throw base::FatalError(path_.string(), "became shorter while it was read");
-        }
-        got += static_cast<std::size_t>(read);
+      const std::span<std::uint8_t> bytes(block.data(), count * data::waypointRecordSize);
+      const data::BlockRead read =
+          file_.read(static_cast<off_t>(first * data::waypointRecordSize), bytes);
+      if (read.error != 0) {
+        failWithErrno(path_, read.error);
+      }
+      if (read.cutShort) {
+        throw base::FatalError(path_.string(), "became shorter while it was read");
       }
       for (std::size_t i = 0; i < count; ++i) {
         data::RecordBytes record{};

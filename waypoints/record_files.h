@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/block_reader.h"
 #include "data/waypoint_file.h"
 #include "waypoints/record_source.h"
 
@@ -49,7 +50,6 @@ class WaypointFileReader {
   explicit WaypointFileReader(const std::filesystem::path& path);
   WaypointFileReader(const WaypointFileReader&) = delete;
   WaypointFileReader& operator=(const WaypointFileReader&) = delete;
-  ~WaypointFileReader();
 
   std::size_t recordCount() const { return recordCount_; }
   std::size_t trailingBytes() const { return trailingBytes_; }
@@ -59,7 +59,7 @@ class WaypointFileReader {
 
  private:
   std::filesystem::path path_;
-  int fd_ = -1;
+  data::BlockReader file_;
   std::size_t recordCount_ = 0;
   std::size_t trailingBytes_ = 0;
 };
