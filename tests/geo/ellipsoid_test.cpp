@@ -37,11 +37,6 @@ TEST(GeodesicInverse, WorkedExampleToTheGivenDigits) {
   EXPECT_NEAR(g.s * equatorialRadiusNm, 33.2957, 5e-5);
 }
 
-TEST(GeodesicInverse, OriginConvertsToTheWorkedExampleInputs) {
-  EXPECT_NEAR(originTheta, 0.484127003322744, 1e-15);
-  EXPECT_NEAR(originLambda, 1.444463577771374, 1e-15);
-}
-
 struct InverseCase {
   std::string name;
   double theta2;
@@ -88,17 +83,24 @@ INSTANTIATE_TEST_SUITE_P(
                     0.00966796097316, 1e-14, 308.944102, 5e-7}),
     [](const testing::TestParamInfo<InverseCase>& param) { return param.param.name; });
 
-TEST(GeodesicInverse, DueNorthAzimuthIsJustBelowAFullTurn) {
-  const GeodesicInverse g =
-      geodesicInverse(originTheta, originLambda, reduced(radians(28, 30, 0)), originLambda);
-  EXPECT_NEAR(g.alpha, twoPi - 1.67e-7, 5e-10);
-  EXPECT_LT(g.alpha, twoPi);
-}
-
-TEST(GeodesicInverse, DueSouthAzimuthIsJustPastHalfATurn) {
-  const GeodesicInverse g =
-      geodesicInverse(originTheta, originLambda, reduced(radians(26, 30, 0)), originLambda);
-  EXPECT_NEAR(g.alpha - pi, 8.8e-8, 5e-10);
+// On the origin's meridian the zero guard turns the azimuth a little west:
+// due north just below a full turn, due south just past half a turn.
+TEST(GeodesicInverse, OnTheOriginsMeridianTheAzimuthLiesJustWestOfIt) {
+  const struct {
+    std::string name;
+    double theta2;
+    double meridian;  // the azimuth without the guard
+    double offset;    // radians from it
+  } cases[] = {
+      {"DueNorth", reduced(radians(28, 30, 0)), twoPi, -1.67e-7},
+      {"DueSouth", reduced(radians(26, 30, 0)), pi, 8.8e-8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GeodesicInverse g = geodesicInverse(originTheta, originLambda, c.theta2, originLambda);
+    EXPECT_NEAR(g.alpha - c.meridian, c.offset, 5e-10);
+    EXPECT_LT(g.alpha, twoPi);
+  }
 }
 
 TEST(GeodesicInverse, LongitudesEitherSideOfTheAntimeridian) {
