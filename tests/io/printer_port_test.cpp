@@ -100,25 +100,24 @@ TEST(PrinterDestination, NothingIsCreatedBeforeTheFirstByte) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-TEST(PrinterDestination, AFullDeviceIsAnErrorNamingIt) {
-  auto sink = openPrinterDestination("/dev/full");
-  try {
-    sink->write(std::vector<std::uint8_t>(10, 'x'));
-    FAIL() << "a write to /dev/full succeeded";
-  } catch (const base::FatalError& error) {
-    EXPECT_EQ(error.failed(), "printer /dev/full");
-    EXPECT_EQ(error.reason(), "write failed: No space left on device");
-  }
-}
-
-TEST(PrinterDestination, AMissingDeviceIsAnErrorNamingIt) {
-  auto sink = openPrinterDestination("/nonexistent-folder/lp0");
-  try {
-    sink->write(std::vector<std::uint8_t>(1, 'x'));
-    FAIL() << "opened a printer in a missing folder";
-  } catch (const base::FatalError& error) {
-    EXPECT_EQ(error.failed(), "printer /nonexistent-folder/lp0");
-    EXPECT_EQ(error.reason(), "cannot open: No such file or directory");
+TEST(PrinterDestination, ADeviceThatCannotBeOpenedOrWrittenIsAnErrorNamingIt) {
+  const struct {
+    std::string device;
+    std::string reason;
+  } cases[] = {
+      {"/dev/full", "write failed: No space left on device"},
+      {"/nonexistent-folder/lp0", "cannot open: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    auto sink = openPrinterDestination(c.device);
+    try {
+      sink->write(std::vector<std::uint8_t>(10, 'x'));
+      ADD_FAILURE() << "the printer took the bytes";
+    } catch (const base::FatalError& error) {
+      EXPECT_EQ(error.failed(), "printer " + c.device);
+      EXPECT_EQ(error.reason(), c.reason);
+    }
   }
 }
 
