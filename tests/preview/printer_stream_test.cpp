@@ -330,60 +330,51 @@ TEST(Pages, OverprintedAndAbuttingRunsAreJoined) {
   EXPECT_EQ(page.dots, (std::vector<DotRun>{{0, 0, 6}}));
 }
 
-struct DiagnosticCase {
-  const char* name;
-  Bytes bytes;
-  std::size_t offset;
-  Severity severity;
-  const char* words;
-};
-
-TEST(Diagnostics, NameTheByteOffsetAndTheRestStillPrints) {
-  DiagnosticCase cases[] = {
+// A command the printer does not know is a warning, and what follows it still
+// prints; a stream cut off inside a command is an error, and what came before
+// it still prints.
+TEST(Diagnostics, NameTheByteOffsetAndWhatCanPrintStillPrints) {
+  const std::vector<TextRun> acrossTheCommand = {{0, 0, TextForm::full, "ABC"}};
+  const std::vector<TextRun> beforeTheCommand = {{0, 0, TextForm::full, "AB"}};
+  const std::vector<TextRun> aroundTheCode = {{0, 0, TextForm::full, "AC"}};
+  const struct {
+    const char* name;
+    Bytes bytes;
+    std::size_t offset;
+    Severity severity;
+    const char* words;
+    std::vector<TextRun> text;
+  } cases[] = {
       {"unknown command", concat({text("AB"), {esc, 'q'}, text("C")}), 2, Severity::warning,
-       "unknown command ESC 71"},
+       "unknown command ESC 71", acrossTheCommand},
       {"unknown control code", concat({text("A"), {0x07}, text("C")}), 1, Severity::warning,
-       "unknown control code 07"},
+       "unknown control code 07", aroundTheCode},
       {"unknown high control code", concat({text("A"), {0x87}, text("C")}), 1, Severity::warning,
-       "unknown control code 87"},
+       "unknown control code 87", aroundTheCode},
       {"ESC S with a bad parameter", concat({text("A"), {esc, 0x53, 0x05}, text("C")}), 1,
-       Severity::warning, "ESC S with parameter 05"},
+       Severity::warning, "ESC S with parameter 05", aroundTheCode},
       {"ESC A above 85", concat({text("A"), {esc, 0x41, 0xff}, text("C")}), 1, Severity::warning,
-       "ESC A with parameter FF"},
-  };
-  for (const DiagnosticCase& c : cases) {
-    PrintedStream printed = interpret(c.bytes);
-    ASSERT_EQ(printed.diagnostics.size(), 1u) << c.name;
-    EXPECT_EQ(printed.diagnostics[0].offset, c.offset) << c.name;
-    EXPECT_EQ(printed.diagnostics[0].severity, c.severity) << c.name;
-    EXPECT_NE(printed.diagnostics[0].message.find(c.words), std::string::npos)
-        << c.name << ": " << printed.diagnostics[0].message;
-    ASSERT_EQ(printed.pages.size(), 1u) << c.name;
-    EXPECT_EQ(printed.pages[0].text.back().text.back(), 'C') << c.name;
-    EXPECT_FALSE(printed.hasErrors()) << c.name;
-  }
-}
-
-TEST(Diagnostics, StreamCutOffInsideACommandIsAnError) {
-  DiagnosticCase cases[] = {
-      {"ESC at the end", concat({text("AB"), {esc}}), 2, Severity::error, "ends inside"},
+       "ESC A with parameter FF", aroundTheCode},
+      {"ESC at the end", concat({text("AB"), {esc}}), 2, Severity::error, "ends inside",
+       beforeTheCommand},
       {"ESC L without its count", concat({text("AB"), {esc, 0x4c, 0x05}}), 2, Severity::error,
-       "ends inside"},
+       "ends inside", beforeTheCommand},
       {"ESC A without its parameter", concat({text("AB"), {esc, 0x41}}), 2, Severity::error,
-       "ends inside"},
+       "ends inside", beforeTheCommand},
       {"ESC S without its parameter", concat({text("AB"), {0x9b, 0x53}}), 2, Severity::error,
-       "ends inside"},
+       "ends inside", beforeTheCommand},
   };
-  for (const DiagnosticCase& c : cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     PrintedStream printed = interpret(c.bytes);
-    ASSERT_EQ(printed.diagnostics.size(), 1u) << c.name;
-    EXPECT_EQ(printed.diagnostics[0].offset, c.offset) << c.name;
-    EXPECT_EQ(printed.diagnostics[0].severity, c.severity) << c.name;
-    EXPECT_NE(printed.diagnostics[0].message.find(c.words), std::string::npos) << c.name;
-    EXPECT_TRUE(printed.hasErrors()) << c.name;
-    ASSERT_EQ(printed.pages.size(), 1u) << c.name;
-    EXPECT_EQ(printed.pages[0].text, (std::vector<TextRun>{{0, 0, TextForm::full, "AB"}}))
-        << c.name;
+    ASSERT_EQ(printed.diagnostics.size(), 1u);
+    EXPECT_EQ(printed.diagnostics[0].offset, c.offset);
+    EXPECT_EQ(printed.diagnostics[0].severity, c.severity);
+    EXPECT_NE(printed.diagnostics[0].message.find(c.words), std::string::npos)
+        << printed.diagnostics[0].message;
+    EXPECT_EQ(printed.hasErrors(), c.severity == Severity::error);
+    ASSERT_EQ(printed.pages.size(), 1u);
+    EXPECT_EQ(printed.pages[0].text, c.text);
   }
 }
 
