@@ -56,6 +56,24 @@ std::string blankRows(int rows, int columns, int lastRowColumns) {
   return out;
 }
 
+// The border of a larger terminal in `colour` as the first paint sends it:
+// its rows beside the screen, then its rows below it, the last of them
+// `lastRowColumns` wide.
+std::string borderOf(TerminalSize size, int colour, int lastRowColumns) {
+  const std::string pen = "{" + std::to_string(colour) + "," + std::to_string(colour) + "}";
+  std::string out;
+  for (int row = 0; row < screenRows; ++row) {
+    out += "<" + std::to_string(row) + ",80>" + (row == 0 ? pen : "") +
+           std::string(static_cast<std::size_t>(size.columns - screenColumns), ' ');
+  }
+  for (int row = screenRows; row < size.rows; ++row) {
+    out += "<" + std::to_string(row) + ",0>" +
+           std::string(
+               static_cast<std::size_t>(row == size.rows - 1 ? lastRowColumns : size.columns), ' ');
+  }
+  return out;
+}
+
 class ScreenPainterTest : public testing::Test {
  protected:
   ScreenPainter painter{readableCodes()};
@@ -108,16 +126,8 @@ TEST_F(ScreenPainterTest, ACursorMoveAloneSendsTheMove) {
 TEST_F(ScreenPainterTest, ALargerTerminalGetsTheBorderColourBesideAndBelowTheScreen) {
   screen.border = 2;
   const std::string painted = painter.paint(screen, TerminalSize{26, 82});
-  std::string border;
-  for (int row = 0; row < 25; ++row) {
-    border += "<" + std::to_string(row) + ",80>" + (row == 0 ? "{2,2}" : "") + "  ";
-  }
-  border += "<25,0>" + std::string(82, ' ');
-  std::string rows = "{7,0}" + std::string(80, ' ');
-  for (int row = 1; row < 25; ++row) {
-    rows += "<" + std::to_string(row) + ",0>" + std::string(80, ' ');
-  }
-  EXPECT_EQ(painted, "RC" + rows + border + "<0,0>");
+  EXPECT_EQ(painted,
+            "RC" + blankRows(25, 80, 80) + borderOf(TerminalSize{26, 82}, 2, 82) + "<0,0>");
 
   screen.border = 4;
   const std::string recoloured = painter.paint(screen, TerminalSize{26, 82});
@@ -145,9 +155,20 @@ TEST_F(ScreenPainterTest, TheNoticeIsShownOnceWithTheCursorHiddenUntilTheScreenR
 }
 
 TEST(ScreenPainter, WhereTheLastCellScrollsTheTerminalItIsLeftUnwritten) {
-  ScreenPainter painter(readableCodes(true));
-  Screen screen;
-  EXPECT_EQ(painter.paint(screen, standard), "RC" + blankRows(25, 80, 79) + "<0,0>");
+  const struct {
+    const char* what;
+    TerminalSize size;
+    std::string painted;
+  } cases[] = {
+      {"the screen's own last cell", standard, "RC" + blankRows(25, 80, 79) + "<0,0>"},
+      {"the border's last cell", TerminalSize{26, 82},
+       "RC" + blankRows(25, 80, 80) + borderOf(TerminalSize{26, 82}, 0, 81) + "<0,0>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreenPainter painter(readableCodes(true));
+    EXPECT_EQ(painter.paint(Screen{}, c.size), c.painted);
+  }
 }
 
 TEST(ScreenPainter, CharactersWithoutAGlyphShowAsQuestionMarksAndNulAsBlank) {
