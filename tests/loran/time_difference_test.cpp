@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 namespace qvchart::loran {
 namespace {
@@ -21,6 +22,28 @@ TEST(TimeDifference, OnTheMasterAndOnTheSecondary) {
     const double ed = id.secondary->emissionDelayUs;
     EXPECT_NEAR(*timeDifferenceUs(id, id.chain->master.position), ed + b, 1e-9) << text;
     EXPECT_NEAR(*timeDifferenceUs(id, id.secondary->station.position), ed - b, 1e-9) << text;
+  }
+}
+
+// Receivers at sea south of Cape San Blas either side of where the two fits
+// of the secondary phase factor meet, a travel time of 537 us (161 km) from
+// Malone, the 7980 master: to the hundredth, as messages and listings print
+// a time difference.
+TEST(TimeDifference, EitherSideOfWhereTheTwoFitsMeet) {
+  const struct {
+    const char* what;
+    Position receiver;
+    const char* td;
+  } cases[] = {
+      {"160.5 km from Malone (535.7 us), the short-range fit", {29.56, -85.4}, "14072.07"},
+      {"161.6 km from Malone (539.3 us), the long-range fit", {29.55, -85.4}, "14069.37"},
+  };
+  const StationId id = station("7980W");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<double> td = timeDifferenceUs(id, c.receiver);
+    ASSERT_TRUE(td.has_value());
+    EXPECT_EQ(microsecondsText(*td), c.td);
   }
 }
 
