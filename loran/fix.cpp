@@ -297,6 +297,13 @@ std::optional<TimeDifferences> timeDifferencesAt(const StationPair& pair, Positi
   return TimeDifferences{*first, *second};
 }
 
+std::optional<Gradients> gradientsAt(const StationPair& pair, Position position) {
+  if (!isPosition(position)) {
+    return std::nullopt;
+  }
+  return residualsAt(pair, {}, position).jacobian;
+}
+
 std::variant<Fix, FixError> fixFromTimeDifferences(const StationPair& pair,
                                                    TimeDifferences measured, Position start) {
   for (const auto& [station, td] :

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,6 +78,12 @@ std::variant<StationPair, FixError> makeStationPair(StationId first, StationId s
 // The forward model for both stations of the pair. Nothing for a position
 // that is not finite or not a latitude.
 std::optional<TimeDifferences> timeDifferencesAt(const StationPair& pair, Position position);
+
+// How fast the pair's two time differences change with the receiver's
+// position at `position`: [time difference][north, east], microseconds per
+// metre. Nothing for a position that is not finite or not a latitude.
+using Gradients = std::array<std::array<double, 2>, 2>;
+std::optional<Gradients> gradientsAt(const StationPair& pair, Position position);
 
 // The position for two time differences of the pair, starting from `start`
 // (a position near where the spot is thought to be: the chart centre, or one

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <optional>
+
+#include "loran/fix.h"
+
+// The expected error of a fix: how far from the true position a fix may lie
+// for a given uncertainty of its two time differences, from the geometry of
+// the two lines of position where they cross.
+//
+// The measure is 2drms, twice the root mean square of the radial error, the
+// radius that holds 95 to 98 per cent of fixes (U.S. Coast Guard, "Loran-C
+// User Handbook", COMDTPUB P16562.6, 1992, its section on Loran-C accuracy,
+// the measure of its 0.25 nm absolute accuracy):
+//
+//   2drms = (2 / sin C) sqrt(G1^2 s1^2 + G2^2 s2^2 + 2 rho G1 G2 s1 s2 cos C)
+//
+// with G_i the gradient of line of position i in metres per microsecond (its
+// displacement for a change of 1 us in its time difference, 1 / |grad TD_i|),
+// s_i the standard deviation of time difference i in microseconds, rho the
+// correlation of the two time differences (0.5, as the Handbook takes it:
+// both share the master's signal), and C the Handbook's crossing angle, 180
+// degrees less the angle between the two gradient vectors. The Handbook
+// writes it for s1 = s2 with G_i = K / sin(A_i / 2), K = 491.62 ft/us the
+// gradient on the baseline and A_i the angle the baseline subtends at the
+// receiver; here the gradients come from the forward model itself
+// (loran/fix.h), with the secondary phase factor and the ellipsoid.
+
+namespace qvchart::loran {
+
+// The standard deviations of the two time differences, microseconds, 0 or
+// more.
+struct TdUncertainty {
+  double firstUs = 0;
+  double secondUs = 0;
+};
+
+// The Handbook's correlation coefficient of the two time differences.
+inline constexpr double tdCorrelation = 0.5;
+
+// The uncertainty of a time difference the seawater model has not been
+// corrected for: the additional secondary factors over land (which the
+// model leaves out) and the receiver's reading. 0.65 us is the root mean
+// square of the six time differences of the three Tampa Bay reefs published
+// with both their numbers and their buoys' GPS positions (St. Petersburg
+// Times, "Fishing map: artificial reef text", 26 April 1997: Tarpon Springs,
+// Dunedin and Rube Allyn reefs) less the model's at those positions: -0.09
+// and 0.82 us, 0.00 and 1.12 us, -0.44 and 0.62 us. It is of the size that calibration
+// studies report: J. J. Pisano, P. K. Enge and P. L. Levin, "Using GPS to
+// calibrate Loran-C", IEEE Transactions on Aerospace and Electronic Systems
+// 27 (4), 1991, give root mean square and largest absolute errors of 500 to
+// 700 m in the Gulf of Maine without calibration.
+inline constexpr TdUncertainty propagationUncertainty{0.65, 0.65};
+
+struct ExpectedError {
+  double twoDrmsMetres = 0;     // infinite where the lines of position run parallel
+  double crossingAngleDeg = 0;  // the acute angle of the two lines, 0 to 90
+};
+
+// The expected error of a fix at `position`. Nothing for a position that is
+// not finite or not a latitude, or where a time difference does not change
+// with the position.
+std::optional<ExpectedError> expectedError(const StationPair& pair, Position position,
+                                           TdUncertainty uncertainty);
+
+// What a fix's expected error makes of it: over 0.25 nm (the Handbook's
+// absolute accuracy) it is named in a warning; over 1 nm it is no position
+// unless the user accepts poor fixes.
+enum class FixQuality { good, poor, unusable };
+inline constexpr double poorFixMetres = 0.25 * 1852.0;
+inline constexpr double unusableFixMetres = 1852.0;
+FixQuality qualityOf(const ExpectedError& error);
+
+// Whether the distance between two positions given for one spot (a stored
+// one and the fix of its time differences) is no more than the fix's
+// expected error explains.
+bool explainedBy(double distanceMetres, const ExpectedError& error);
+
+}  // namespace qvchart::loran

@@ -1,0 +1,167 @@
+#include "loran/accuracy.h"
+
+#include <gtest/gtest.h>
+#include <GeographicLib/Geodesic.hpp>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <variant>
+
+#include "loran/time_difference.h"
+
+namespace qvchart::loran {
+namespace {
+
+constexpr double radiansPerDegree = std::numbers::pi / 180.0;
+
+StationPair pair(const char* text) {
+  return std::get<StationPair>(parseStationPair(text));
+}
+
+// The Handbook's closed form, from the bearings alone: A and B the angles
+// the two baselines subtend at the receiver, C the crossing angle (180
+// degrees less the angle between the two time differences' gradients, which
+// bisect A and B), K = 491.62 ft/us.
+struct Handbook {
+  double twoDrmsMetres;
+  double crossingAngleDeg;
+};
+
+Handbook handbook(const StationPair& stations, Position p, double sigmaUs) {
+  const GeographicLib::Geodesic& g = GeographicLib::Geodesic::WGS84();
+  const auto unitTowards = [&](Position s) {
+    double s12 = 0;
+    double azi1 = 0;
+    double azi2 = 0;
+    g.Inverse(p.latitudeDeg, p.longitudeDeg, s.latitudeDeg, s.longitudeDeg, s12, azi1, azi2);
+    return std::array<double, 2>{std::cos(azi1 * radiansPerDegree),
+                                 std::sin(azi1 * radiansPerDegree)};
+  };
+  const auto m = unitTowards(stations.first.chain->master.position);
+  const auto s1 = unitTowards(stations.first.secondary->station.position);
+  const auto s2 = unitTowards(stations.second.secondary->station.position);
+  const auto angle = [](std::array<double, 2> a, std::array<double, 2> b) {
+    return std::acos(std::clamp(a[0] * b[0] + a[1] * b[1], -1.0, 1.0));
+  };
+  const double A = angle(m, s1);
+  const double B = angle(m, s2);
+  // The gradient of a time difference points from the secondary's bearing
+  // towards the master's.
+  const std::array<double, 2> g1{m[0] - s1[0], m[1] - s1[1]};
+  const std::array<double, 2> g2{m[0] - s2[0], m[1] - s2[1]};
+  const double between =
+      angle({g1[0] / std::hypot(g1[0], g1[1]), g1[1] / std::hypot(g1[0], g1[1])},
+            {g2[0] / std::hypot(g2[0], g2[1]), g2[1] / std::hypot(g2[0], g2[1])});
+  const double C = std::numbers::pi - between;
+  const double K = 491.62 * 0.3048;
+  const double rho = 0.5;
+  const double sa = std::sin(A / 2);
+  const double sb = std::sin(B / 2);
+  const double twoDrms =
+      2 * K * sigmaUs / std::sin(C) *
+      std::sqrt(1 / (sa * sa) + 1 / (sb * sb) + 2 * rho * std::cos(C) / (sa * sb));
+  const double acute = std::min(between, std::numbers::pi - between);
+  return {twoDrms, acute / radiansPerDegree};
+}
+
+// The expected error from the forward model's gradients against the
+// Handbook's formula from the bearings: the two differ by the secondary
+// phase factor's slope and the ellipsoid, well under 1 per cent.
+TEST(ExpectedError, AgreesWithTheHandbooksFormula) {
+  struct Case {
+    const char* where;
+    const char* stations;
+    Position p;
+    double relativeTolerance;
+  };
+  const Case cases[] = {
+      {"Tarpon Springs reef", "7980W,7980Y", {28.1375, -82.9308}, 0.005},
+      {"USS Monitor, a shallow crossing", "9960W,9960X", {35.0019, -75.4066}, 0.005},
+      {"off Cape Hatteras on X and Y", "9960X,9960Y", {35.0019, -75.4066}, 0.005},
+      {"Gulf of Mexico, secondaries on one side", "7980X,7980Y", {27.0, -88.0}, 0.005},
+      {"off San Francisco", "9940W,9940X", {37.5, -123.5}, 0.005},
+      {"Gulf of Alaska", "5990X,5990Y", {54.0, -134.0}, 0.005},
+  };
+  constexpr double sigmaUs = 0.1;
+  for (const Case& c : cases) {
+    const StationPair stations = pair(c.stations);
+    const std::optional<ExpectedError> e = expectedError(stations, c.p, {sigmaUs, sigmaUs});
+    ASSERT_TRUE(e) << c.where;
+    const Handbook h = handbook(stations, c.p, sigmaUs);
+    EXPECT_NEAR(e->twoDrmsMetres, h.twoDrmsMetres, c.relativeTolerance * h.twoDrmsMetres)
+        << c.where;
+    EXPECT_NEAR(e->crossingAngleDeg, h.crossingAngleDeg, 0.1) << c.where;
+  }
+}
+
+// Unequal uncertainties weigh each line by its own: the wide 7980W line
+// (516 m per us off Tarpon Springs) dominates, so an uncertainty on it alone
+// gives nearly the whole error, one on 7980Y alone little.
+TEST(ExpectedError, EachTimeDifferenceWeighsByItsOwnLine) {
+  const StationPair stations = pair("7980W,7980Y");
+  const Position tarpon{28.1375, -82.9308};
+  const double firstOnly = expectedError(stations, tarpon, {1.0, 0.0})->twoDrmsMetres;
+  const double secondOnly = expectedError(stations, tarpon, {0.0, 1.0})->twoDrmsMetres;
+  EXPECT_NEAR(firstOnly, 2 * 516.0, 10.0);
+  EXPECT_NEAR(secondOnly, 2 * 156.0, 5.0);
+  EXPECT_EQ(expectedError(stations, tarpon, {0.0, 0.0})->twoDrmsMetres, 0.0);
+}
+
+TEST(ExpectedError, NothingOffTheEarth) {
+  const StationPair stations = pair("7980W,7980Y");
+  EXPECT_FALSE(expectedError(stations, {91.0, 0.0}, propagationUncertainty));
+  EXPECT_FALSE(expectedError(stations, {std::numeric_limits<double>::quiet_NaN(), 0.0},
+                             propagationUncertainty));
+}
+
+// The published spots with the uncorrected uncertainty: the Tampa Bay reefs
+// cross square and are poor only by the size of the uncertainty; the USS
+// Monitor's lines on 9960W,X cross at under 5 degrees, so that its fix, 13.7
+// km from the wreck, is no position at all.
+TEST(ExpectedError, PublishedSpotsWithoutCalibration) {
+  struct Case {
+    const char* name;
+    const char* stations;
+    Position published;
+    double twoDrmsMetres;
+    double toleranceMetres;
+    double crossingAngleDeg;
+    FixQuality quality;
+  };
+  const Case cases[] = {
+      {"Tarpon Springs Reef", "7980W,7980Y", {28.1375, -82.930833}, 701, 5, 89.7, FixQuality::poor},
+      {"Rube Allyn Reef", "7980W,7980Y", {27.926667, -83.023333}, 687, 5, 87.1, FixQuality::poor},
+      {"USS Monitor", "9960W,9960X", {35.0019, -75.406567}, 7968, 50, 4.8, FixQuality::unusable},
+  };
+  for (const Case& c : cases) {
+    const auto e = expectedError(pair(c.stations), c.published, propagationUncertainty);
+    ASSERT_TRUE(e) << c.name;
+    EXPECT_NEAR(e->twoDrmsMetres, c.twoDrmsMetres, c.toleranceMetres) << c.name;
+    EXPECT_NEAR(e->crossingAngleDeg, c.crossingAngleDeg, 0.1) << c.name;
+    EXPECT_EQ(qualityOf(*e), c.quality) << c.name;
+  }
+}
+
+TEST(FixQuality, PoorOverAQuarterMileUnusableOverAMile) {
+  struct Case {
+    double twoDrmsMetres;
+    FixQuality quality;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {0.0, FixQuality::good},
+      {463.0, FixQuality::good},
+      {463.1, FixQuality::poor},
+      {1852.0, FixQuality::poor},
+      {1852.1, FixQuality::unusable},
+      {inf, FixQuality::unusable},
+      {std::numeric_limits<double>::quiet_NaN(), FixQuality::unusable},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(qualityOf({c.twoDrmsMetres, 45.0}), c.quality) << c.twoDrmsMetres;
+  }
+}
+
+}  // namespace
+}  // namespace qvchart::loran
