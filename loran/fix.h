@@ -60,6 +60,7 @@ enum class Refusal {
   notAPair,    // stations of two chains, or one station twice
   outOfRange,  // a time difference the pair cannot read anywhere
   noCrossing,  // the two lines of position do not cross within reach
+  unsettled,   // a calibration's offsets keep moving the fix
 };
 
 struct FixError {

@@ -30,7 +30,7 @@ packages=(
   libcairo2-dev libfreetype-dev xfonts-base fonts-dejavu-core
   libpugixml-dev
   libgeographiclib-dev
-  libcsv-dev
+  libcsv-dev libnanoflann-dev
 )
 
 # The tests: GoogleTest, benchmarks, the libFuzzer toolchain, a terminal to drive the

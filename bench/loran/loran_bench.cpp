@@ -1,14 +1,18 @@
 // Time differences to positions for a full waypoint file (32767 records) of
 // spots off the Florida Gulf coast, 7980W and 7980Y, each fix started from
-// the chart centre, set against the forward model for the same records. The
-// closing line gives the ratio.
+// the chart centre, set against the forward model for the same records:
+// plain fixes, fixes calibrated by 500 known spots, and a calibration from
+// every record of the file (a file named as its own known spots), with the
+// leave-one-out of 500 of them. The closing lines give the ratios.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstddef>
 #include <variant>
 #include <vector>
 
 #include "bench/support/ratio_reporter.h"
+#include "loran/calibration.h"
 #include "loran/fix.h"
 #include "loran/time_difference.h"
 
@@ -64,6 +68,49 @@ void BM_FixFromTimeDifferences(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FixFromTimeDifferences)->Unit(benchmark::kMillisecond);
+
+// Known spots at every `step`th place, their numbers the model's plus
+// offsets that change slowly over the area.
+std::vector<KnownSpot> knownSpots(std::size_t step) {
+  std::vector<KnownSpot> known;
+  for (std::size_t i = 0; i < spots().size(); i += step) {
+    const Position p = spots()[i];
+    const TimeDifferences tds = readings()[i];
+    known.push_back({"spot",
+                     p,
+                     {tds.firstUs + 0.3 * std::sin(p.latitudeDeg),
+                      tds.secondUs + 0.8 * std::cos(p.longitudeDeg)}});
+  }
+  return known;
+}
+
+void BM_CalibratedFix(benchmark::State& state) {
+  const Calibration calibration(pair(), knownSpots(recordCount / 500),
+                                defaultCalibrationRadiusMetres);
+  for (auto _ : state) {
+    for (const TimeDifferences tds : readings()) {
+      benchmark::DoNotOptimize(calibratedFix(pair(), &calibration, tds, chartCentre));
+    }
+  }
+}
+BENCHMARK(BM_CalibratedFix)->Unit(benchmark::kMillisecond);
+
+void BM_CalibrationFromAWholeFile(benchmark::State& state) {
+  const std::vector<KnownSpot> known = knownSpots(1);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Calibration(pair(), known, defaultCalibrationRadiusMetres));
+  }
+}
+BENCHMARK(BM_CalibrationFromAWholeFile)->Unit(benchmark::kMillisecond);
+
+void BM_LeaveOneOut(benchmark::State& state) {
+  const Calibration calibration(pair(), knownSpots(recordCount / 500),
+                                defaultCalibrationRadiusMetres);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(calibration.leaveOneOut(chartCentre));
+  }
+}
+BENCHMARK(BM_LeaveOneOut)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qvchart::loran

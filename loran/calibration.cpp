@@ -1,0 +1,429 @@
+#include "loran/calibration.h"
+
+#include <nanoflann.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <numbers>
+
+#include "loran/time_difference.h"
+
+namespace qvchart::loran {
+namespace {
+
+constexpr std::size_t nearestSpots = 10;
+// Closer than this a known spot is the place itself.
+constexpr double samePlaceMetres = 0.01;
+// Two readings rounded to 0.1 us: each uniform over 0.1 us, standard
+// deviation 0.1 / sqrt(12); their difference sqrt(2) times that.
+constexpr double readingUncertaintyUs = 0.1 / 2.449489742783178;
+// Residuals this close are one tie (two spots that have only each other).
+constexpr double tieUs = 1e-9;
+constexpr int largestSettlingSteps = 30;
+constexpr double settledUs = 1e-6;
+// The neighbour search runs on a sphere of this radius (chords are shorter
+// than geodesics by far less than the margin below at 30 nm); the geodesic
+// distance decides.
+constexpr double searchSphereMetres = 6'371'000.0;
+constexpr double searchMargin = 1.01;
+constexpr double radiansPerDegree = std::numbers::pi / 180.0;
+
+using Offsets = TimeDifferences;
+
+std::array<double, 3> onSphere(Position p) {
+  const double phi = p.latitudeDeg * radiansPerDegree;
+  const double lambda = p.longitudeDeg * radiansPerDegree;
+  return {searchSphereMetres * std::cos(phi) * std::cos(lambda),
+          searchSphereMetres * std::cos(phi) * std::sin(lambda),
+          searchSphereMetres * std::sin(phi)};
+}
+
+std::string microseconds(double us) {
+  std::array<char, 48> text{};
+  std::snprintf(text.data(), text.size(), "%.2f", us);
+  return text.data();
+}
+
+// The points of the used spots, as nanoflann reads them.
+struct Cloud {
+  std::vector<std::array<double, 3>> points;
+  std::size_t kdtree_get_point_count() const { return points.size(); }
+  double kdtree_get_pt(std::size_t i, std::size_t dim) const { return points[i][dim]; }
+  template <class Box>
+  bool kdtree_get_bbox(Box&) const {
+    return false;
+  }
+};
+using Tree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, Cloud>, Cloud,
+                                                 3, std::size_t>;
+
+// Known spots near a place, nearest first.
+class Neighbours {
+ public:
+  Neighbours(const std::vector<KnownSpot>& spots, std::vector<std::size_t> members)
+      : spots_(&spots), members_(std::move(members)) {
+    for (const std::size_t m : members_) {
+      cloud_.points.push_back(onSphere(spots[m].position));
+    }
+    tree_ = std::make_unique<Tree>(3, cloud_);
+  }
+
+  struct Near {
+    std::size_t spot;
+    double metres;
+  };
+
+  // The nearest `nearestSpots` members within `radius` of `p`, without
+  // `excluded`.
+  std::vector<Near> around(Position p, double radius, std::size_t excluded) const {
+    std::vector<Near> found;
+    if (members_.empty()) {
+      return found;
+    }
+    const std::size_t wanted = std::min(nearestSpots + 1, members_.size());
+    std::vector<std::size_t> index(wanted);
+    std::vector<double> squared(wanted);
+    const std::array<double, 3> q = onSphere(p);
+    const std::size_t n = tree_->knnSearch(q.data(), wanted, index.data(), squared.data());
+    const double chordLimit = radius * searchMargin;
+    for (std::size_t i = 0; i < n && found.size() < nearestSpots; ++i) {
+      const std::size_t spot = members_[index[i]];
+      if (spot == excluded || squared[i] > chordLimit * chordLimit) {
+        continue;
+      }
+      const double d = geodesicDistanceMetres(p, (*spots_)[spot].position);
+      if (d <= radius) {
+        found.push_back({spot, d});
+      }
+    }
+    return found;
+  }
+
+ private:
+  const std::vector<KnownSpot>* spots_;
+  std::vector<std::size_t> members_;
+  Cloud cloud_;
+  std::unique_ptr<Tree> tree_;
+};
+
+// Shepard's weighted mean of the neighbours' offsets at a place.
+std::optional<Offsets> weighted(const std::vector<Neighbours::Near>& near,
+                                const std::vector<std::optional<Offsets>>& offsets) {
+  if (near.empty()) {
+    return std::nullopt;
+  }
+  Offsets sum{};
+  double weights = 0;
+  std::size_t exact = 0;
+  for (const Neighbours::Near& n : near) {
+    if (n.metres < samePlaceMetres) {
+      if (exact++ == 0) {
+        sum = {};
+      }
+      sum.firstUs += offsets[n.spot]->firstUs;
+      sum.secondUs += offsets[n.spot]->secondUs;
+    }
+  }
+  if (exact > 0) {
+    return Offsets{sum.firstUs / static_cast<double>(exact),
+                   sum.secondUs / static_cast<double>(exact)};
+  }
+  for (const Neighbours::Near& n : near) {
+    const double w = 1 / (n.metres * n.metres);
+    sum.firstUs += w * offsets[n.spot]->firstUs;
+    sum.secondUs += w * offsets[n.spot]->secondUs;
+    weights += w;
+  }
+  return Offsets{sum.firstUs / weights, sum.secondUs / weights};
+}
+
+// Whether a spot's offsets differ from what its neighbours give by more than
+// the uncorrected uncertainty, in either time difference.
+bool beyondUncertainty(const Offsets& own, const Offsets& others) {
+  return std::abs(own.firstUs - others.firstUs) > propagationUncertainty.firstUs ||
+         std::abs(own.secondUs - others.secondUs) > propagationUncertainty.secondUs;
+}
+
+double disagreement(const Offsets& own, const Offsets& others) {
+  return std::max(std::abs(own.firstUs - others.firstUs), std::abs(own.secondUs - others.secondUs));
+}
+
+using OffsetsAt = std::function<std::optional<Offsets>(Position)>;
+using NearestOffsets = std::function<const Offsets*(Position)>;
+
+// The calibrated fix with the offsets `at` gives (above).
+std::variant<CalibratedFix, FixError> settle(const StationPair& pair, const OffsetsAt& at,
+                                             const NearestOffsets& nearest,
+                                             TdUncertainty calibrated, TimeDifferences measured,
+                                             Position start) {
+  const auto plain = fixFromTimeDifferences(pair, measured, start);
+  if (const auto* error = std::get_if<FixError>(&plain)) {
+    return *error;
+  }
+  const Fix& model = std::get<Fix>(plain);
+  const auto uncorrected = [&]() -> std::variant<CalibratedFix, FixError> {
+    CalibratedFix result{model, false, {}, {}};
+    result.expected = expectedError(pair, model.position, propagationUncertainty)
+                          .value_or(ExpectedError{std::numeric_limits<double>::infinity(), 0});
+    return result;
+  };
+  std::optional<Offsets> offsets = at ? at(model.position) : std::nullopt;
+  Position p = model.position;
+  const Offsets* nearestOffsets = !offsets && nearest ? nearest(model.position) : nullptr;
+  if (nearestOffsets != nullptr) {
+    // The model's fix lies beyond the radius; the calibrated one may not.
+    const TimeDifferences corrected{measured.firstUs - nearestOffsets->firstUs,
+                                    measured.secondUs - nearestOffsets->secondUs};
+    const auto tried = fixFromTimeDifferences(pair, corrected, start);
+    if (const Fix* f = std::get_if<Fix>(&tried)) {
+      offsets = at(f->position);
+      p = f->position;
+    }
+  }
+  if (!offsets) {
+    return uncorrected();
+  }
+  for (int step = 0; step < largestSettlingSteps; ++step) {
+    const TimeDifferences corrected{measured.firstUs - offsets->firstUs,
+                                    measured.secondUs - offsets->secondUs};
+    const auto result = fixFromTimeDifferences(pair, corrected, p);
+    if (const auto* error = std::get_if<FixError>(&result)) {
+      return *error;
+    }
+    const Fix& fix = std::get<Fix>(result);
+    const std::optional<Offsets> next = at(fix.position);
+    if (!next) {
+      return uncorrected();
+    }
+    if (disagreement(*next, *offsets) <= settledUs) {
+      CalibratedFix done{fix, true, *offsets, {}};
+      done.expected = expectedError(pair, fix.position, calibrated)
+                          .value_or(ExpectedError{std::numeric_limits<double>::infinity(), 0});
+      return done;
+    }
+    offsets = next;
+    p = fix.position;
+  }
+  return FixError{Refusal::unsettled,
+                  "the calibration's offsets do not settle for " + pair.first.text() + " " +
+                      microsecondsText(measured.firstUs) + " and " + pair.second.text() + " " +
+                      microsecondsText(measured.secondUs)};
+}
+
+}  // namespace
+
+struct Calibration::State {
+  StationPair pair;
+  double radius;
+  std::vector<KnownSpot> spots;
+  std::vector<std::optional<Offsets>> offsets;
+  std::vector<DroppedSpot> dropped;
+  std::vector<std::size_t> used;
+  std::vector<std::size_t> unchecked;
+  std::unique_ptr<Neighbours> neighbours;
+  TdUncertainty uncertainty = propagationUncertainty;
+
+  std::optional<Offsets> at(Position p, std::size_t excluded) const {
+    return weighted(neighbours->around(p, radius, excluded), offsets);
+  }
+
+  // The nearest used spot's offsets, for a fix whose model position lies
+  // beyond the radius.
+  const Offsets* nearestTo(Position p, std::size_t excluded) const {
+    const auto near = neighbours->around(p, std::numeric_limits<double>::infinity(), excluded);
+    return near.empty() ? nullptr : &*offsets[near.front().spot];
+  }
+
+  void check() {
+    std::vector<std::size_t> members;
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+      if (offsets[i]) {
+        members.push_back(i);
+      }
+    }
+    while (true) {
+      neighbours = std::make_unique<Neighbours>(spots, members);
+      struct Residual {
+        std::size_t spot;
+        std::optional<Offsets> others;
+        double us;
+      };
+      std::vector<Residual> residuals;
+      for (const std::size_t m : members) {
+        const std::optional<Offsets> others = at(spots[m].position, m);
+        residuals.push_back({m, others, others ? disagreement(*offsets[m], *others) : 0.0});
+      }
+      std::vector<std::size_t> leaving;
+      for (const Residual& r : residuals) {
+        if (!r.others || !beyondUncertainty(*offsets[r.spot], *r.others)) {
+          continue;
+        }
+        // The worst among its neighbours.
+        bool worst = true;
+        for (const auto& n : neighbours->around(spots[r.spot].position, radius, r.spot)) {
+          const auto it = std::find_if(residuals.begin(), residuals.end(),
+                                       [&](const Residual& o) { return o.spot == n.spot; });
+          worst = worst && it->us <= r.us + tieUs;
+        }
+        if (worst) {
+          leaving.push_back(r.spot);
+          dropped.push_back({r.spot, "its offsets " + microseconds(offsets[r.spot]->firstUs) +
+                                         ", " + microseconds(offsets[r.spot]->secondUs) +
+                                         " us disagree with its " + "neighbours' " +
+                                         microseconds(r.others->firstUs) + ", " +
+                                         microseconds(r.others->secondUs) + " us by more than " +
+                                         microseconds(propagationUncertainty.firstUs) + " us"});
+        }
+      }
+      if (leaving.empty()) {
+        used = members;
+        double sum1 = 0;
+        double sum2 = 0;
+        std::size_t n = 0;
+        for (const Residual& r : residuals) {
+          if (!r.others) {
+            unchecked.push_back(r.spot);
+            continue;
+          }
+          sum1 += std::pow(offsets[r.spot]->firstUs - r.others->firstUs, 2);
+          sum2 += std::pow(offsets[r.spot]->secondUs - r.others->secondUs, 2);
+          ++n;
+        }
+        if (n > 0) {
+          const double count = static_cast<double>(n);
+          uncertainty = {std::max(std::sqrt(sum1 / count), readingUncertaintyUs),
+                         std::max(std::sqrt(sum2 / count), readingUncertaintyUs)};
+        }
+        return;
+      }
+      std::erase_if(members, [&](std::size_t m) {
+        return std::find(leaving.begin(), leaving.end(), m) != leaving.end();
+      });
+    }
+  }
+};
+
+Calibration::Calibration(const StationPair& pair, std::vector<KnownSpot> spots, double radiusMetres)
+    : state_(std::make_unique<State>(State{
+          pair, radiusMetres, std::move(spots), {}, {}, {}, {}, nullptr, propagationUncertainty})) {
+  State& s = *state_;
+  for (std::size_t i = 0; i < s.spots.size(); ++i) {
+    const KnownSpot& spot = s.spots[i];
+    if (!isPosition(spot.position) || !withinReach(pair, spot.position)) {
+      s.offsets.emplace_back();
+      s.dropped.push_back({i, "its position is beyond the reach of " + pair.first.text() + "," +
+                                  pair.second.text()});
+      continue;
+    }
+    const TimeDifferences model = *timeDifferencesAt(pair, spot.position);
+    const Offsets o{spot.recorded.firstUs - model.firstUs, spot.recorded.secondUs - model.secondUs};
+    if (!std::isfinite(o.firstUs) || !std::isfinite(o.secondUs)) {
+      s.offsets.emplace_back();
+      s.dropped.push_back({i, "its time differences are not numbers"});
+      continue;
+    }
+    s.offsets.push_back(o);
+  }
+  s.check();
+  std::sort(s.dropped.begin(), s.dropped.end(),
+            [](const DroppedSpot& a, const DroppedSpot& b) { return a.spot < b.spot; });
+  std::sort(s.unchecked.begin(), s.unchecked.end());
+}
+
+Calibration::~Calibration() = default;
+Calibration::Calibration(Calibration&&) noexcept = default;
+Calibration& Calibration::operator=(Calibration&&) noexcept = default;
+
+const StationPair& Calibration::pair() const {
+  return state_->pair;
+}
+
+double Calibration::radiusMetres() const {
+  return state_->radius;
+}
+
+const std::vector<KnownSpot>& Calibration::spots() const {
+  return state_->spots;
+}
+
+const std::vector<std::optional<TimeDifferences>>& Calibration::offsets() const {
+  return state_->offsets;
+}
+
+const std::vector<DroppedSpot>& Calibration::dropped() const {
+  return state_->dropped;
+}
+
+const std::vector<std::size_t>& Calibration::used() const {
+  return state_->used;
+}
+
+const std::vector<std::size_t>& Calibration::unchecked() const {
+  return state_->unchecked;
+}
+
+std::optional<TimeDifferences> Calibration::offsetsAt(Position position) const {
+  if (!isPosition(position)) {
+    return std::nullopt;
+  }
+  return state_->at(position, std::numeric_limits<std::size_t>::max());
+}
+
+TdUncertainty Calibration::uncertainty() const {
+  return state_->uncertainty;
+}
+
+std::vector<LeaveOneOut> Calibration::leaveOneOut(Position start) const {
+  const State& s = *state_;
+  std::vector<LeaveOneOut> all;
+  for (const std::size_t k : s.used) {
+    const OffsetsAt others = [&](Position p) { return s.at(p, k); };
+    const NearestOffsets nearest = [&](Position p) { return s.nearestTo(p, k); };
+    const auto result = settle(s.pair, others, nearest, s.uncertainty, s.spots[k].recorded, start);
+    LeaveOneOut entry;
+    entry.spot = k;
+    if (const auto* fix = std::get_if<CalibratedFix>(&result)) {
+      entry.missMetres = geodesicDistanceMetres(fix->fix.position, s.spots[k].position);
+      entry.corrected = fix->corrected;
+    } else {
+      entry.why = std::get<FixError>(result).message;
+    }
+    all.push_back(std::move(entry));
+  }
+  return all;
+}
+
+std::variant<CalibratedFix, FixError> calibratedFix(const StationPair& pair,
+                                                    const Calibration* calibration,
+                                                    TimeDifferences measured, Position start) {
+  if (calibration == nullptr) {
+    return settle(pair, nullptr, nullptr, propagationUncertainty, measured, start);
+  }
+  const Calibration::State& s = *calibration->state_;
+  constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+  const OffsetsAt at = [&](Position p) { return s.at(p, none); };
+  const NearestOffsets nearest = [&](Position p) { return s.nearestTo(p, none); };
+  return settle(pair, at, nearest, s.uncertainty, measured, start);
+}
+
+std::optional<CalibratedTimeDifferences> calibratedTimeDifferencesAt(const StationPair& pair,
+                                                                     const Calibration* calibration,
+                                                                     Position position) {
+  const std::optional<TimeDifferences> model = timeDifferencesAt(pair, position);
+  if (!model) {
+    return std::nullopt;
+  }
+  const std::optional<Offsets> offsets =
+      calibration == nullptr ? std::nullopt : calibration->offsetsAt(position);
+  if (!offsets) {
+    return CalibratedTimeDifferences{*model, false};
+  }
+  return CalibratedTimeDifferences{
+      {model->firstUs + offsets->firstUs, model->secondUs + offsets->secondUs}, true};
+}
+
+}  // namespace qvchart::loran

@@ -1,0 +1,253 @@
+#include "loran/calibration.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "loran/start.h"
+#include "loran/time_difference.h"
+
+namespace qvchart::loran {
+namespace {
+
+Position northWest(int latDeg, int latMin, double latSec, int lonDeg, int lonMin, double lonSec) {
+  return {latDeg + latMin / 60.0 + latSec / 3600.0, -(lonDeg + lonMin / 60.0 + lonSec / 3600.0)};
+}
+
+StationPair pair(const char* text) {
+  return std::get<StationPair>(parseStationPair(text));
+}
+
+// The reefs of the fix tests (St. Petersburg Times, 26 April 1997), all
+// within 30 nm of each other. Clearwater's numbers belong to its north-east
+// buoy and its position to its centre buoy: its 7980Y offset differs from
+// its neighbours' by 4.6 us.
+const KnownSpot tarpon{
+    "Tarpon Springs Reef", northWest(28, 8, 15.0, 82, 55, 51.0), {14259.3, 44935.6}};
+const KnownSpot dunedin{"Dunedin Reef", northWest(28, 3, 12.0, 82, 54, 33.0), {14248.1, 44887.6}};
+const KnownSpot clearwater{
+    "Clearwater Reef", northWest(28, 0, 57.0, 82, 53, 42.0), {14243.5, 44859.4}};
+const KnownSpot rubeAllyn{
+    "Rube Allyn Reef", northWest(27, 55, 36.0, 83, 1, 24.0), {14212.3, 44886.6}};
+
+Position moved(Position p, double northKm, double eastKm) {
+  return {p.latitudeDeg + northKm / 111.0,
+          p.longitudeDeg + eastKm / (111.0 * std::cos(p.latitudeDeg * 3.141592653589793 / 180))};
+}
+
+CalibratedFix fixOf(const std::variant<CalibratedFix, FixError>& result) {
+  if (const auto* error = std::get_if<FixError>(&result)) {
+    ADD_FAILURE() << error->message;
+  }
+  return std::get<CalibratedFix>(result);
+}
+
+// One known spot: its own numbers give its own position, and a spot 10 km
+// away, whose numbers carry the same offsets, is moved by them to its true
+// place. 31 nm away nothing is corrected.
+TEST(Calibration, OneKnownSpotReproducesItselfAndShiftsANearbyFix) {
+  const StationPair stations = pair("7980W,7980Y");
+  const Calibration calibration(stations, {tarpon}, defaultCalibrationRadiusMetres);
+  ASSERT_EQ(calibration.used().size(), 1u);
+  const TimeDifferences own = *calibration.offsets()[0];
+  EXPECT_NEAR(own.firstUs, -0.088, 0.001);
+  EXPECT_NEAR(own.secondUs, 0.824, 0.001);
+
+  const CalibratedFix itself =
+      fixOf(calibratedFix(stations, &calibration, tarpon.recorded, tarpon.position));
+  EXPECT_TRUE(itself.corrected);
+  EXPECT_LE(geodesicDistanceMetres(itself.fix.position, tarpon.position), 0.01);
+
+  const Position nearby = moved(tarpon.position, 6.0, -8.0);
+  const TimeDifferences model = *timeDifferencesAt(stations, nearby);
+  const TimeDifferences read{model.firstUs + own.firstUs, model.secondUs + own.secondUs};
+  const TimeDifferences offsets = *calibration.offsetsAt(nearby);
+  EXPECT_EQ(offsets.firstUs, own.firstUs);
+  EXPECT_EQ(offsets.secondUs, own.secondUs);
+  const CalibratedFix shifted = fixOf(calibratedFix(stations, &calibration, read, nearby));
+  EXPECT_TRUE(shifted.corrected);
+  EXPECT_LE(geodesicDistanceMetres(shifted.fix.position, nearby), 0.01);
+  const CalibratedFix plain = fixOf(calibratedFix(stations, nullptr, read, nearby));
+  EXPECT_FALSE(plain.corrected);
+  EXPECT_GE(geodesicDistanceMetres(plain.fix.position, nearby), 100.0);
+
+  const Position beyond = moved(tarpon.position, 0.0, -31.0 * 1.852);
+  EXPECT_FALSE(calibration.offsetsAt(beyond));
+  const TimeDifferences there = *timeDifferencesAt(stations, beyond);
+  const CalibratedFix uncorrected = fixOf(calibratedFix(stations, &calibration, there, beyond));
+  EXPECT_FALSE(uncorrected.corrected);
+  EXPECT_LE(geodesicDistanceMetres(uncorrected.fix.position, beyond), 0.01);
+
+  // One spot cannot tell how good it is: the uncertainty stays uncorrected.
+  EXPECT_EQ(calibration.uncertainty().firstUs, propagationUncertainty.firstUs);
+  EXPECT_EQ(calibration.unchecked(), std::vector<std::size_t>{0});
+}
+
+TEST(Calibration, SpotsThatDisagreeWithTheirNeighboursAreNamedAndNotUsed) {
+  KnownSpot dunedinTypo = dunedin;
+  dunedinTypo.recorded.secondUs = 44878.6;  // two digits swapped
+  KnownSpot rubeAllynMoved = rubeAllyn;
+  rubeAllynMoved.position = northWest(27, 45, 36.0, 83, 1, 24.0);  // 55' read as 45'
+  const KnownSpot alone1{"alone", {26.0, -83.5}, {}};
+  struct Case {
+    const char* name;
+    std::vector<KnownSpot> spots;
+    std::vector<std::string> dropped;  // "name: why"
+  };
+  std::vector<Case> cases{
+      {"the published reefs",
+       {tarpon, dunedin, clearwater, rubeAllyn},
+       {"Clearwater Reef: its offsets -0.17, -3.56 us disagree with its neighbours' -0.04, "
+        "1.06 us by more than 0.65 us"}},
+      {"a typo in the numbers",
+       {tarpon, dunedinTypo, rubeAllyn},
+       {"Dunedin Reef: its offsets -0.00, -7.88 us disagree with its neighbours' -0.17, "
+        "0.78 us by more than 0.65 us"}},
+      {"a typo in the position",
+       {tarpon, dunedin, rubeAllynMoved},
+       {"Rube Allyn Reef: its offsets 27.02, 71.54 us disagree with its neighbours' -0.03, "
+        "1.00 us by more than 0.65 us"}},
+      {"two that have only each other",
+       {tarpon, dunedinTypo},
+       {"Tarpon Springs Reef: its offsets -0.09, 0.82 us disagree with its neighbours' -0.00, "
+        "-7.88 us by more than 0.65 us",
+        "Dunedin Reef: its offsets -0.00, -7.88 us disagree with its neighbours' -0.09, 0.82 "
+        "us by more than 0.65 us"}},
+      {"agreeing reefs", {tarpon, dunedin, rubeAllyn}, {}},
+  };
+  const StationPair stations = pair("7980W,7980Y");
+  for (const Case& c : cases) {
+    const Calibration calibration(stations, c.spots, defaultCalibrationRadiusMetres);
+    std::vector<std::string> dropped;
+    for (const DroppedSpot& d : calibration.dropped()) {
+      dropped.push_back(c.spots[d.spot].name + ": " + d.why);
+    }
+    EXPECT_EQ(dropped, c.dropped) << c.name;
+    EXPECT_EQ(calibration.used().size() + calibration.dropped().size(), c.spots.size()) << c.name;
+  }
+}
+
+TEST(Calibration, ASpotBeyondThePairsReachIsNotUsed) {
+  const KnownSpot far{"off Hawaii", {21.0, -157.0}, {14000.0, 45000.0}};
+  const Calibration calibration(pair("7980W,7980Y"), {far, tarpon}, defaultCalibrationRadiusMetres);
+  ASSERT_EQ(calibration.dropped().size(), 1u);
+  EXPECT_EQ(calibration.dropped()[0].why, "its position is beyond the reach of 7980W,7980Y");
+  EXPECT_EQ(calibration.used(), std::vector<std::size_t>{1});
+}
+
+// Each reef's own numbers, fixed with the calibration of the other two,
+// against its published position: the calibration is worth what these
+// misses show, and the calibrated uncertainty comes from the same
+// leave-one-out residuals.
+TEST(Calibration, LeaveOneOutOfThePublishedReefs) {
+  struct Case {
+    const KnownSpot* spot;
+    double uncorrectedMissMetres;
+    double leaveOneOutMissMetres;
+    double toleranceMetres;
+  };
+  const Case cases[] = {
+      {&tarpon, 137, 40, 3},
+      {&dunedin, 176, 100, 3},
+      {&rubeAllyn, 235, 216, 3},
+  };
+  const StationPair stations = pair("7980W,7980Y");
+  std::vector<KnownSpot> spots;
+  for (const Case& c : cases) {
+    spots.push_back(*c.spot);
+  }
+  const Calibration calibration(stations, spots, defaultCalibrationRadiusMetres);
+  const Position start = chainCentre(*stations.first.chain);
+  const std::vector<LeaveOneOut> misses = calibration.leaveOneOut(start);
+  ASSERT_EQ(misses.size(), std::size(cases));
+  for (std::size_t i = 0; i < misses.size(); ++i) {
+    const Case& c = cases[i];
+    const CalibratedFix plain = fixOf(calibratedFix(stations, nullptr, c.spot->recorded, start));
+    EXPECT_NEAR(geodesicDistanceMetres(plain.fix.position, c.spot->position),
+                c.uncorrectedMissMetres, c.toleranceMetres)
+        << c.spot->name;
+    ASSERT_TRUE(misses[i].missMetres) << c.spot->name << ": " << misses[i].why;
+    EXPECT_TRUE(misses[i].corrected) << c.spot->name;
+    EXPECT_NEAR(*misses[i].missMetres, c.leaveOneOutMissMetres, c.toleranceMetres) << c.spot->name;
+  }
+  EXPECT_NEAR(calibration.uncertainty().firstUs, 0.25, 0.01);
+  EXPECT_NEAR(calibration.uncertainty().secondUs, 0.33, 0.01);
+  const CalibratedFix calibrated =
+      fixOf(calibratedFix(stations, &calibration, tarpon.recorded, start));
+  EXPECT_LT(calibrated.expected.twoDrmsMetres, poorFixMetres);
+}
+
+// Spots that agree exactly measure no residual; the uncertainty is then
+// that of reading two numbers to 0.1 us.
+TEST(Calibration, TheCalibratedUncertaintyIsNoLessThanTheReadingsRounding) {
+  const StationPair stations = pair("7980W,7980Y");
+  std::vector<KnownSpot> spots;
+  for (const Position p : {tarpon.position, moved(tarpon.position, 2.0, 0.0)}) {
+    const TimeDifferences model = *timeDifferencesAt(stations, p);
+    spots.push_back({"spot", p, {model.firstUs + 0.3, model.secondUs - 0.2}});
+  }
+  const Calibration calibration(stations, spots, defaultCalibrationRadiusMetres);
+  EXPECT_NEAR(calibration.uncertainty().firstUs, 0.1 / std::sqrt(6.0), 1e-12);
+  EXPECT_NEAR(calibration.uncertainty().secondUs, 0.1 / std::sqrt(6.0), 1e-12);
+}
+
+// to-loran then from-loran with the same known spots gives the position
+// back, within the radius (corrected both ways) and beyond it (neither way),
+// on square and on shallow crossings. Near the radius's edge, within the
+// distance the offsets move a fix (16 km off the Monitor, where the lines
+// cross at 5 degrees), a reading may be read both ways and the corrected one
+// is taken; that band is left out.
+TEST(Calibration, TimeDifferencesOfAPlaceFixBackToIt) {
+  struct Case {
+    const char* name;
+    const char* stations;
+    std::vector<KnownSpot> spots;
+    Position centre;
+  };
+  const Position monitor{35.0 + 0.114 / 60, -(75.0 + 24.394 / 60)};
+  const std::vector<Case> cases{
+      {"Tampa Bay reefs", "7980W,7980Y", {tarpon, dunedin, rubeAllyn}, dunedin.position},
+      {"the USS Monitor on a shallow crossing",
+       "9960W,9960X",
+       {{"USS Monitor", monitor, {15760.6, 26887.6}}},
+       monitor},
+  };
+  for (const Case& c : cases) {
+    const StationPair stations = pair(c.stations);
+    const Calibration calibration(stations, c.spots, defaultCalibrationRadiusMetres);
+    int corrected = 0;
+    for (double north = -70; north <= 70; north += 10) {
+      for (double east = -70; east <= 70; east += 10) {
+        const Position p = moved(c.centre, north, east);
+        double nearest = 1e9;
+        for (const KnownSpot& k : c.spots) {
+          nearest = std::min(nearest, geodesicDistanceMetres(p, k.position));
+        }
+        const double radius = defaultCalibrationRadiusMetres;
+        if (nearest > 0.7 * radius && nearest < 1.4 * radius) {
+          continue;
+        }
+        const auto read = calibratedTimeDifferencesAt(stations, &calibration, p);
+        ASSERT_TRUE(read) << c.name;
+        const auto result = calibratedFix(stations, &calibration, read->tds, p);
+        const std::string where = std::string(c.name) + " " + std::to_string(north) + " km N " +
+                                  std::to_string(east) + " km E";
+        ASSERT_TRUE(std::holds_alternative<CalibratedFix>(result))
+            << where << ": " << std::get<FixError>(result).message;
+        const CalibratedFix& fix = std::get<CalibratedFix>(result);
+        EXPECT_EQ(fix.corrected, read->corrected) << where;
+        EXPECT_LE(geodesicDistanceMetres(fix.fix.position, p), 0.01) << where;
+        corrected += read->corrected ? 1 : 0;
+      }
+    }
+    EXPECT_GT(corrected, 10) << c.name;
+    EXPECT_LT(corrected, 225) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace qvchart::loran
