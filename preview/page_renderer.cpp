@@ -148,7 +148,7 @@ class PageDrawing {
     cairo_set_line_width(context_, dotDiameterPoints);
     cairo_set_line_cap(context_, CAIRO_LINE_CAP_ROUND);
     cairo_new_path(context_);
-    for (const DotRun& run : page.dots) {
+    for (const DotRun& run : page.dots.runs()) {
       addRun(run);
     }
     if (dots_) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 namespace qvchart::preview {
@@ -19,6 +20,78 @@ bool PrintedStream::hasErrors() const {
                      [](const Diagnostic& d) { return d.severity == Severity::error; });
 }
 
+DotBitmap::DotBitmap(std::initializer_list<DotRun> runs) {
+  for (const DotRun& run : runs) {
+    addRun(run);
+  }
+}
+
+void DotBitmap::set(std::int32_t row, std::int32_t column) {
+  if (row < 0 || row >= rowCount || column < 0 || column >= lineWidthColumns) {
+    return;
+  }
+  const auto index = static_cast<std::size_t>(row);
+  if (slots_.size() <= index) {
+    slots_.resize(index + 1, 0);
+  }
+  if (slots_[index] == 0) {
+    rows_.emplace_back();
+    slots_[index] = static_cast<std::uint16_t>(rows_.size());
+  }
+  const auto bit = static_cast<std::size_t>(column);
+  rows_[slots_[index] - 1u][bit / 64] |= std::uint64_t{1} << (bit % 64);
+}
+
+void DotBitmap::addRun(const DotRun& run) {
+  for (std::int32_t column = run.column; column < run.column + run.length; ++column) {
+    set(run.row, column);
+  }
+}
+
+const DotBitmap::Row* DotBitmap::row(std::int32_t index) const {
+  const auto at = static_cast<std::size_t>(index);
+  return at < slots_.size() && slots_[at] != 0 ? &rows_[slots_[at] - 1u] : nullptr;
+}
+
+std::vector<DotRun> DotBitmap::runs() const {
+  std::vector<DotRun> found;
+  for (std::int32_t index = 0; index < static_cast<std::int32_t>(slots_.size()); ++index) {
+    const Row* bits = row(index);
+    if (bits == nullptr) {
+      continue;
+    }
+    const auto dot = [bits](std::int32_t column) {
+      const auto bit = static_cast<std::size_t>(column);
+      return ((*bits)[bit / 64] >> (bit % 64) & 1u) != 0;
+    };
+    for (std::int32_t column = 0; column < lineWidthColumns;) {
+      if (!dot(column)) {
+        ++column;
+        continue;
+      }
+      const std::int32_t start = column;
+      while (column < lineWidthColumns && dot(column)) {
+        ++column;
+      }
+      found.push_back(DotRun{index, start, column - start});
+    }
+  }
+  return found;
+}
+
+bool operator==(const DotBitmap& a, const DotBitmap& b) {
+  static constexpr DotBitmap::Row none{};
+  const auto rows = static_cast<std::int32_t>(std::max(a.slots_.size(), b.slots_.size()));
+  for (std::int32_t index = 0; index < rows; ++index) {
+    const DotBitmap::Row* inA = a.row(index);
+    const DotBitmap::Row* inB = b.row(index);
+    if ((inA != nullptr ? *inA : none) != (inB != nullptr ? *inB : none)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 namespace {
 
 constexpr std::uint8_t nul = 0x00;
@@ -28,51 +101,12 @@ constexpr std::uint8_t carriageReturn = 0x0d;
 constexpr std::uint8_t escape = 0x1b;
 constexpr std::int32_t defaultLineSpacing = 12;
 constexpr std::int32_t maxLineSpacing = 85;
-constexpr int pinsPerColumn = 8;
 
 std::string hexByte(std::uint8_t value) {
   std::array<char, 4> text{};
   std::snprintf(text.data(), text.size(), "%02X", value);
   return text.data();
 }
-
-// Joins the dots of one bit-image line into runs as the columns arrive; a
-// run stays open while each new column carries the same pin.
-class DotRunBuilder {
- public:
-  void column(std::int32_t lineRow, std::int32_t x, std::uint8_t pins, std::vector<DotRun>& out) {
-    if (pins == 0) {
-      return;
-    }
-    for (int pin = 0; pin < pinsPerColumn; ++pin) {
-      if ((pins & (0x80 >> pin)) == 0) {
-        continue;
-      }
-      std::int32_t row = lineRow + pin;
-      std::optional<DotRun>& run = open_[static_cast<std::size_t>(pin)];
-      if (run && run->row == row && run->column + run->length == x) {
-        ++run->length;
-        continue;
-      }
-      if (run) {
-        out.push_back(*run);
-      }
-      run = DotRun{row, x, 1};
-    }
-  }
-
-  void flush(std::vector<DotRun>& out) {
-    for (std::optional<DotRun>& run : open_) {
-      if (run) {
-        out.push_back(*run);
-        run.reset();
-      }
-    }
-  }
-
- private:
-  std::array<std::optional<DotRun>, pinsPerColumn> open_;
-};
 
 }  // namespace
 
@@ -83,7 +117,8 @@ class DotRunBuilder {
 class PagePrinter::Printer {
  public:
   explicit Printer(const FormSetup& form)
-      : formLength_(std::max<std::int32_t>(form.formLengthRows, 1)), startAtTop_(form.startAtTop) {}
+      : formLength_(std::clamp<std::int32_t>(form.formLengthRows, 1, maxFormLengthRows)),
+        startAtTop_(form.startAtTop) {}
 
   void feed(std::span<const std::uint8_t> bytes) {
     if (stopped_) {
@@ -259,7 +294,11 @@ class PagePrinter::Printer {
         ++dropped;
         continue;
       }
-      dots_.column(row_, x_, pins, page_.dots);
+      for (std::int32_t pin = 0; pin < pinsPerColumn; ++pin) {
+        if ((pins & (0x80 >> pin)) != 0) {
+          page_.dots.set(row_ + pin, x_);
+        }
+      }
       inked_ = inked_ || pins != 0;
       ++x_;
     }
@@ -302,6 +341,17 @@ class PagePrinter::Printer {
         return;
       }
     }
+    // The same character again where it stands adds no ink.
+    const std::uint64_t spot =
+        ((static_cast<std::uint64_t>(row_) * lineWidthColumns + static_cast<std::uint64_t>(x_)) *
+             3 +
+         static_cast<std::uint64_t>(form_)) *
+            128 +
+        code;
+    if (!printedCharacters_.insert(spot).second) {
+      x_ += columnsPerCharacter;
+      return;
+    }
     std::vector<TextRun>& text = page_.text;
     bool continues = !text.empty() && text.back().row == row_ && text.back().form == form_ &&
                      text.back().column + columnsPerCharacter *
@@ -316,7 +366,6 @@ class PagePrinter::Printer {
   }
 
   void lineFeedBy(std::int32_t rows) {
-    dots_.flush(page_.dots);
     x_ = 0;
     if (startAtTop_ && !inked_) {
       return;
@@ -329,7 +378,6 @@ class PagePrinter::Printer {
   }
 
   void nextPage() {
-    dots_.flush(page_.dots);
     x_ = 0;
     row_ = 0;
     startPage();
@@ -348,29 +396,11 @@ class PagePrinter::Printer {
 
   // The page under the print head is done: it joins the pages not yet taken.
   void feedOut() {
-    dots_.flush(page_.dots);
-    page_.dots = joinedRuns(std::move(page_.dots));
     done_.push_back(std::exchange(page_, Page{}));
+    // A fresh set: clearing would keep the buckets of the fullest page yet
+    // for every page after it.
+    std::unordered_set<std::uint64_t>().swap(printedCharacters_);
     inked_ = false;
-  }
-
-  // Overprinted or abutting runs of one row become one run, so that a page's
-  // dots have a single description however the stream laid them down.
-  static std::vector<DotRun> joinedRuns(std::vector<DotRun> runs) {
-    std::sort(runs.begin(), runs.end(), [](const DotRun& a, const DotRun& b) {
-      return std::pair(a.row, a.column) < std::pair(b.row, b.column);
-    });
-    std::vector<DotRun> joined;
-    for (const DotRun& run : runs) {
-      if (!joined.empty() && joined.back().row == run.row &&
-          run.column <= joined.back().column + joined.back().length) {
-        DotRun& last = joined.back();
-        last.length = std::max(last.length, run.column + run.length - last.column);
-        continue;
-      }
-      joined.push_back(run);
-    }
-    return joined;
   }
 
   // `offset` counts from the start of the bytes being played.
@@ -394,8 +424,9 @@ class PagePrinter::Printer {
   std::int32_t x_ = 0;
   std::int32_t lineSpacing_ = defaultLineSpacing;
   TextForm form_ = TextForm::full;
-  DotRunBuilder dots_;
   Page page_;
+  // Each character on page_ by its row, column, form and code.
+  std::unordered_set<std::uint64_t> printedCharacters_;
   std::vector<Page> done_;  // fed out, not yet taken
   std::size_t pagesStarted_ = 1;
   std::vector<Diagnostic> diagnostics_;  // reported, not yet taken

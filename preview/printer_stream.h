@@ -39,8 +39,10 @@
 // that ends inside a command, and an ESC L whose count runs past the end of
 // the stream, are errors; the columns that are there still print.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -54,12 +56,49 @@ inline constexpr std::int32_t columnsPerCharacter = 12;
 inline constexpr std::int32_t lineWidthColumns = 960;
 inline constexpr std::int32_t characterHeightDotRows = 9;
 
+inline constexpr std::int32_t pinsPerColumn = 8;  // of a bit-image column
+// The longest form the printer takes, 22 inches; a longer one is taken as it.
+inline constexpr std::int32_t maxFormLengthRows = 22 * dotRowsPerInch;
+
 // Columns column .. column + length - 1 of one dot row all carry a dot.
 struct DotRun {
   std::int32_t row = 0;
   std::int32_t column = 0;
   std::int32_t length = 0;
   friend bool operator==(const DotRun&, const DotRun&) = default;
+};
+
+// The bit-image dots of one page at the printer's resolution: a bit for each
+// column of each dot row, so that a dot printed again where one stands costs
+// nothing. A row takes memory (120 bytes) once a dot lands on it, so a page
+// holds at most its rows' worth: those of the longest form, plus the pins of
+// a line that starts on its last row.
+class DotBitmap {
+ public:
+  static constexpr std::int32_t rowCount = maxFormLengthRows + pinsPerColumn - 1;
+
+  DotBitmap() = default;
+  DotBitmap(std::initializer_list<DotRun> runs);
+
+  // A dot at column 0 .. lineWidthColumns - 1 of row 0 .. rowCount - 1;
+  // one anywhere else is not on the page and is left out.
+  void set(std::int32_t row, std::int32_t column);
+  void addRun(const DotRun& run);
+
+  bool empty() const { return rows_.empty(); }
+  // The dots as the longest runs along each row, by row, then column; runs
+  // never touch.
+  std::vector<DotRun> runs() const;
+
+  friend bool operator==(const DotBitmap& a, const DotBitmap& b);
+
+ private:
+  static constexpr std::size_t wordsPerRow = (lineWidthColumns + 63) / 64;
+  using Row = std::array<std::uint64_t, wordsPerRow>;
+  const Row* row(std::int32_t index) const;
+
+  std::vector<std::uint16_t> slots_;  // by row: 1 + its index in rows_, 0 while it has no dot
+  std::vector<Row> rows_;
 };
 
 enum class TextForm { full, subscript, superscript };
@@ -75,8 +114,9 @@ struct TextRun {
 };
 
 struct Page {
-  std::vector<DotRun> dots;   // sorted by row, then column; runs never touch
-  std::vector<TextRun> text;  // in the order printed
+  DotBitmap dots;
+  std::vector<TextRun> text;  // in the order printed; a character printed
+                              // again where it stands is not repeated
   bool blank() const;
 };
 
@@ -95,8 +135,8 @@ struct PrintedStream {
   bool hasErrors() const;
 };
 
-// The paper's form length in dot rows: a line feed that passes it goes on to
-// the next page, as continuous paper does.
+// The paper's form length in dot rows, 1 to maxFormLengthRows: a line feed
+// that passes it goes on to the next page, as continuous paper does.
 //
 // startAtTop: a line feed on a page with no ink on it yet moves no paper
 // (the carriage still goes back to the left margin), so that whatever is

@@ -1,6 +1,8 @@
 // A whole chart page through the preview: the stream's interpretation alone,
 // then the interpreted page drawn to a PNG at the default 240 dpi and to a
-// PDF, whose size is reported as the pdfBytes counter.
+// PDF, whose size is reported as the pdfBytes counter. Then streams that
+// print over their own ink or fill page after page, whose interpretation
+// must take memory by the pages and time by the bytes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 
 #include "preview/page_renderer.h"
 #include "preview/printer_stream.h"
+#include "tests/support/allocation_meter.h"
 #include "tests/support/fixture_chart_page.h"
 
 namespace {
@@ -87,5 +90,44 @@ void chartStreamToPng(benchmark::State& state) {
   }
 }
 BENCHMARK(chartStreamToPng)->Unit(benchmark::kMillisecond);
+
+// range(0) bytes of a stream that prints over its own ink or fills page
+// after page (fixture::overdrawnStream), interpreted whole as qvpreview -o
+// does. peakBytes is the most the interpretation held beyond the stream: a
+// page's worth for the overprinted streams whatever their length, a page's
+// worth a page for the others. Each fits O(N) over the lengths.
+void interpretOverdrawnStream(benchmark::State& state, fixture::Overdraw kind) {
+  const fixture::Bytes stream =
+      fixture::overdrawnStream(kind, static_cast<std::size_t>(state.range(0)));
+  std::size_t peak = 0;
+  std::size_t pages = 0;
+  for (auto _ : state) {
+    qvchart::testing_support::AllocationMeter meter;
+    PrintedStream printed = interpretPrinterStream(stream);
+    pages = printed.pages.size();
+    benchmark::DoNotOptimize(printed);
+    peak = std::max(peak, meter.peakBytes());
+  }
+  state.counters["peakBytes"] = static_cast<double>(peak);
+  state.counters["pages"] = static_cast<double>(pages);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK_CAPTURE(interpretOverdrawnStream, overprintedImages, fixture::Overdraw::overprintedImages)
+    ->RangeMultiplier(4)
+    ->Range(1 << 20, 16 << 20)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(interpretOverdrawnStream, overprintedText, fixture::Overdraw::overprintedText)
+    ->RangeMultiplier(4)
+    ->Range(1 << 20, 16 << 20)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(interpretOverdrawnStream, imageLineAfterLine,
+                  fixture::Overdraw::imageLineAfterLine)
+    ->RangeMultiplier(4)
+    ->Range(1 << 20, 16 << 20)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

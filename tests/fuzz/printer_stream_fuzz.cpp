@@ -31,7 +31,7 @@ constexpr std::int32_t lowestPinBelowLine = characterHeightDotRows - 1;
 
 void checkDots(const Page& page, std::int32_t formLength) {
   const DotRun* previous = nullptr;
-  for (const DotRun& run : page.dots) {
+  for (const DotRun& run : page.dots.runs()) {
     require(run.length >= 1, "a dot run is empty");
     require(run.column >= 0 && run.column + run.length <= lineWidthColumns,
             "a dot run passes the margins");

@@ -38,7 +38,7 @@ class PrintedChartPage : public ::testing::Test {
 
   std::vector<DotRun> runsOnRow(std::int32_t row) const {
     std::vector<DotRun> runs;
-    for (const DotRun& run : printed_.pages[0].dots) {
+    for (const DotRun& run : printed_.pages[0].dots.runs()) {
       if (run.row == row) {
         runs.push_back(run);
       }

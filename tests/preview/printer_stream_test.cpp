@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "tests/support/allocation_meter.h"
 #include "tests/support/fixture_chart_page.h"
 
 namespace qvchart::preview {
@@ -57,14 +58,15 @@ Page onlyPage(const Bytes& bytes) {
 
 std::vector<DotRun> runsOnRow(const Page& page, std::int32_t row) {
   std::vector<DotRun> runs;
-  std::copy_if(page.dots.begin(), page.dots.end(), std::back_inserter(runs),
+  const std::vector<DotRun> all = page.dots.runs();
+  std::copy_if(all.begin(), all.end(), std::back_inserter(runs),
                [row](const DotRun& run) { return run.row == row; });
   return runs;
 }
 
 TEST(BitImage, RuleLineIsOneBandTwoDotsHighAcrossTheChart) {
   Page page = onlyPage(concat({twoDotSpacing, ruleLine()}));
-  EXPECT_EQ(page.dots, (std::vector<DotRun>{{6, 0, 952}, {7, 0, 952}}));
+  EXPECT_EQ(page.dots.runs(), (std::vector<DotRun>{{6, 0, 952}, {7, 0, 952}}));
   EXPECT_TRUE(page.text.empty());
 }
 
@@ -74,7 +76,7 @@ TEST(BitImage, UnmarkedChartRowRunsLandAtTheirColumns) {
   Page page = onlyPage(chartRow({400, 392, 10, 31, 114, 0}));
   std::vector<DotRun> expected{{6, 0, 2}, {6, 795, 10}, {6, 836, 116},
                                {7, 0, 2}, {7, 795, 10}, {7, 836, 116}};
-  EXPECT_EQ(page.dots, expected);
+  EXPECT_EQ(page.dots.runs(), expected);
 }
 
 TEST(BitImage, MarkIsThreeColumnsByThreeDotsWithItsSubscriptLabel) {
@@ -124,7 +126,7 @@ TEST(LineSpacing, SetsHowFarEachLineFeedMoves) {
     PrintedStream printed = interpret(concat({c.setup, ruleLine(), ruleLine(), ruleLine()}));
     ASSERT_EQ(printed.pages.size(), 1u) << c.name;
     std::set<std::int32_t> rows;
-    for (const DotRun& run : printed.pages[0].dots) {
+    for (const DotRun& run : printed.pages[0].dots.runs()) {
       EXPECT_EQ(run.column, 0) << c.name;
       EXPECT_EQ(run.length, 952) << c.name;
       rows.insert(run.row);
@@ -138,7 +140,7 @@ TEST(LineSpacing, WholeChartPageIsOneUnbrokenBorderFromRuleToRule) {
   ASSERT_TRUE(printed.diagnostics.empty());
   ASSERT_EQ(printed.pages.size(), 1u);
   std::set<std::int32_t> borderRows;
-  for (const DotRun& run : printed.pages[0].dots) {
+  for (const DotRun& run : printed.pages[0].dots.runs()) {
     if (run.column == 0) {
       borderRows.insert(run.row);
     }
@@ -188,10 +190,42 @@ TEST(Text, UpperCodePagePrintsTheSameCharacters) {
   EXPECT_EQ(page.text, (std::vector<TextRun>{{0, 0, TextForm::full, "A b"}}));
 }
 
+// Ink printed again where it stands adds nothing; anything else is kept.
+TEST(Text, ACharacterPrintedAgainWhereItStandsIsNotRepeated) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::vector<TextRun> text;  // of page 1
+  };
+  const Case cases[] = {
+      {"the same character", text("AB\rA"), {{0, 0, TextForm::full, "AB"}}},
+      {"the same characters part way",
+       text("ABC\r ZC"),
+       {{0, 0, TextForm::full, "ABC"}, {0, 0, TextForm::full, " Z"}}},
+      {"another character",
+       text("A\rB"),
+       {{0, 0, TextForm::full, "A"}, {0, 0, TextForm::full, "B"}}},
+      {"another form",
+       concat({text("A\r"), {esc, 0x53, 0x01}, text("A")}),
+       {{0, 0, TextForm::full, "A"}, {0, 0, TextForm::subscript, "A"}}},
+      {"another line", text("A\r\nA"), {{0, 0, TextForm::full, "A"}, {12, 0, TextForm::full, "A"}}},
+      {"at spacing 0",
+       concat({{esc, 0x41, 0x00}, text("A\r\nA\r\nA")}),
+       {{0, 0, TextForm::full, "A"}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(onlyPage(c.bytes).text, c.text) << c.name;
+  }
+  // A page fed out takes its characters along.
+  PrintedStream printed = interpret(text("A\fA"));
+  ASSERT_EQ(printed.pages.size(), 2u);
+  EXPECT_EQ(printed.pages[1].text, (std::vector<TextRun>{{0, 0, TextForm::full, "A"}}));
+}
+
 TEST(ControlCodes, HighCodesActAsTheirLowTwins) {
   Page page =
       onlyPage(concat({{0x9b, 0x41, 0x02}, ruleLine(), text("A"), {0x8d, 0x8a}, text("B")}));
-  EXPECT_EQ(page.dots, (std::vector<DotRun>{{6, 0, 952}, {7, 0, 952}}));
+  EXPECT_EQ(page.dots.runs(), (std::vector<DotRun>{{6, 0, 952}, {7, 0, 952}}));
   EXPECT_EQ(page.text,
             (std::vector<TextRun>{{2, 0, TextForm::full, "A"}, {4, 0, TextForm::full, "B"}}));
 }
@@ -243,9 +277,12 @@ PrintedStream atTop(const Bytes& bytes) {
 
 // The page moved up by `rows` dot rows.
 Page raised(Page page, std::int32_t rows) {
-  for (DotRun& run : page.dots) {
+  DotBitmap dots;
+  for (DotRun run : page.dots.runs()) {
     run.row -= rows;
+    dots.addRun(run);
   }
+  page.dots = dots;
   for (TextRun& run : page.text) {
     run.row -= rows;
   }
@@ -296,7 +333,7 @@ TEST(StartAtTop, ABitImageIsInkToo) {
   const Bytes dotThenLine = concat({text("\r\n"), {esc, 0x4c, 0x01, 0x00, 0x80}, text("\r\nA")});
   const PrintedStream printed = atTop(dotThenLine);
   ASSERT_EQ(printed.pages.size(), 1u);
-  EXPECT_EQ(printed.pages[0].dots, (std::vector<DotRun>{{0, 0, 1}}));
+  EXPECT_EQ(printed.pages[0].dots.runs(), (std::vector<DotRun>{{0, 0, 1}}));
   EXPECT_EQ(printed.pages[0].text, (std::vector<TextRun>{{12, 0, TextForm::full, "A"}}));
   // Columns of no pins are not.
   const Bytes blankColumns = concat({{esc, 0x4c, 0x01, 0x00, 0x00}, text("\r\nA")});
@@ -319,7 +356,7 @@ TEST(StartAtTop, AChartAfterManyMenuLinesIsThePageOfTheChartAloneRaised) {
   ASSERT_EQ(printed.pages.size(), 1u);
   EXPECT_TRUE(printed.diagnostics.empty());
   const Page expected = raised(alone, fixture::titleLineRow);
-  EXPECT_EQ(printed.pages[0].dots, expected.dots);
+  EXPECT_EQ(printed.pages[0].dots.runs(), expected.dots.runs());
   EXPECT_EQ(printed.pages[0].text, expected.text);
 }
 
@@ -327,7 +364,7 @@ TEST(Pages, OverprintedAndAbuttingRunsAreJoined) {
   Bytes first{esc, 0x4c, 0x04, 0x00, 0x80, 0x80, 0x80, 0x80};
   Bytes second{esc, 0x4c, 0x06, 0x00, 0x00, 0x80, 0x00, 0x00, 0x80, 0x80};
   Page page = onlyPage(concat({first, {0x0d}, second}));
-  EXPECT_EQ(page.dots, (std::vector<DotRun>{{0, 0, 6}}));
+  EXPECT_EQ(page.dots.runs(), (std::vector<DotRun>{{0, 0, 6}}));
 }
 
 // A command the printer does not know is a warning, and what follows it still
@@ -387,7 +424,7 @@ TEST(Diagnostics, GraphicsCountBeyondTheStreamIsAnErrorAndItsColumnsStillPrint) 
   EXPECT_NE(printed.diagnostics[0].message.find("952 columns but only 3 bytes"), std::string::npos)
       << printed.diagnostics[0].message;
   ASSERT_EQ(printed.pages.size(), 1u);
-  EXPECT_EQ(printed.pages[0].dots,
+  EXPECT_EQ(printed.pages[0].dots.runs(),
             (std::vector<DotRun>{{6, 0, 952}, {7, 0, 952}, {8, 0, 3}, {9, 0, 3}}));
 }
 
@@ -398,7 +435,7 @@ TEST(Diagnostics, GraphicsPastTheRightMarginAreDropped) {
   ASSERT_EQ(printed.diagnostics.size(), 1u);
   EXPECT_EQ(printed.diagnostics[0].severity, Severity::warning);
   EXPECT_NE(printed.diagnostics[0].message.find("4 columns dropped"), std::string::npos);
-  EXPECT_EQ(printed.pages.at(0).dots, (std::vector<DotRun>{{7, 0, lineWidthColumns}}));
+  EXPECT_EQ(printed.pages.at(0).dots.runs(), (std::vector<DotRun>{{7, 0, lineWidthColumns}}));
 }
 
 TEST(Limits, DiagnosticsAreCappedAndCounted) {
@@ -421,6 +458,31 @@ TEST(Limits, PagesAreCappedWithAnError) {
   EXPECT_EQ(printed.diagnostics[0].offset, 2 * maxPages - 1);
 }
 
+// However the stream lays its ink down, a page holds no more than its paper
+// has room for: 2 MB of bit images or text printed over and over at line
+// spacing 0, or of dense bit images line after line (the pages taken as they
+// are fed out, as --each-page does), never hold 1 MiB.
+TEST(Limits, APagesMemoryIsBoundedByItsPaper) {
+  for (const fixture::Overdraw kind :
+       {fixture::Overdraw::overprintedImages, fixture::Overdraw::overprintedText,
+        fixture::Overdraw::imageLineAfterLine}) {
+    const Bytes stream = fixture::overdrawnStream(kind, 2 * 1024 * 1024);
+    constexpr std::size_t pieceSize = 64 * 1024;
+    std::size_t pages = 0;
+    testing_support::AllocationMeter meter;
+    PagePrinter printer;
+    for (std::size_t at = 0; at < stream.size(); at += pieceSize) {
+      printer.feed(std::span<const std::uint8_t>(stream).subspan(
+          at, std::min(pieceSize, stream.size() - at)));
+      pages += printer.takePages().size();
+    }
+    printer.finish();
+    pages += printer.takePages().size();
+    EXPECT_LT(meter.peakBytes(), 1024u * 1024u)
+        << "overdraw " << static_cast<int>(kind) << ", " << pages << " pages";
+  }
+}
+
 TEST(Limits, AnyBytesGiveWellFormedPages) {
   // Streams biased towards the commands, so that they nest and break off in
   // every way; the fuzz target goes further.
@@ -438,16 +500,16 @@ TEST(Limits, AnyBytesGiveWellFormedPages) {
       EXPECT_LT(d.offset, bytes.size()) << "stream " << stream;
     }
     for (const Page& page : printed.pages) {
-      for (std::size_t i = 0; i < page.dots.size(); ++i) {
-        const DotRun& run = page.dots[i];
+      const std::vector<DotRun> dots = page.dots.runs();
+      for (std::size_t i = 0; i < dots.size(); ++i) {
+        const DotRun& run = dots[i];
         EXPECT_GE(run.row, 0) << "stream " << stream;
         EXPECT_LT(run.row, FormSetup{}.formLengthRows + 8) << "stream " << stream;
         EXPECT_GE(run.column, 0) << "stream " << stream;
         EXPECT_GE(run.length, 1) << "stream " << stream;
         EXPECT_LE(run.column + run.length, lineWidthColumns) << "stream " << stream;
-        if (i > 0 && page.dots[i - 1].row == run.row) {
-          EXPECT_GT(run.column, page.dots[i - 1].column + page.dots[i - 1].length)
-              << "stream " << stream;
+        if (i > 0 && dots[i - 1].row == run.row) {
+          EXPECT_GT(run.column, dots[i - 1].column + dots[i - 1].length) << "stream " << stream;
         }
       }
       for (const TextRun& run : page.text) {
@@ -489,7 +551,8 @@ void expectSamePrint(const PrintedStream& whole, const PrintedStream& pieces,
                      const std::string& what) {
   ASSERT_EQ(pieces.pages.size(), whole.pages.size()) << what;
   for (std::size_t i = 0; i < whole.pages.size(); ++i) {
-    EXPECT_EQ(pieces.pages[i].dots, whole.pages[i].dots) << what << ", page " << i + 1;
+    EXPECT_EQ(pieces.pages[i].dots.runs(), whole.pages[i].dots.runs())
+        << what << ", page " << i + 1;
     EXPECT_EQ(pieces.pages[i].text, whole.pages[i].text) << what << ", page " << i + 1;
   }
   ASSERT_EQ(pieces.diagnostics.size(), whole.diagnostics.size()) << what;
@@ -542,7 +605,7 @@ TEST(StreamInPieces, HandsOutEachPageAsSoonAsItIsFedOut) {
   printer.feed(Bytes{0x80, 0x0c});
   std::vector<Page> second = printer.takePages();
   ASSERT_EQ(second.size(), 1u);
-  EXPECT_EQ(second[0].dots, (std::vector<DotRun>{{12, 0, 2}}));
+  EXPECT_EQ(second[0].dots.runs(), (std::vector<DotRun>{{12, 0, 2}}));
 
   printer.finish();
   std::vector<Page> last = printer.takePages();

@@ -1,6 +1,7 @@
 #include "tests/support/fixture_chart_page.h"
 
 #include <cstring>
+#include <random>
 #include <string>
 
 namespace qvchart::preview::fixture {
@@ -81,6 +82,28 @@ Bytes chartPageStream() {
   appendPadded(out, "REGISTRATION: FL1234AB", 55, "VHF CALL SIGN: WXY1234");
   out.push_back(0x8c);
   appendLineEnd(out);
+  return out;
+}
+
+Bytes overdrawnStream(Overdraw kind, std::size_t bytes) {
+  Bytes line;
+  if (kind == Overdraw::overprintedText) {
+    line.assign(80, 'W');
+  } else {
+    line = {0x1b, 0x4c, 0xc0, 0x03};  // 960 columns
+    std::mt19937 random(20261225);
+    for (int column = 0; column < 960; ++column) {
+      line.push_back(static_cast<std::uint8_t>(random()));
+    }
+  }
+  line.push_back(0x0d);
+  if (kind == Overdraw::imageLineAfterLine) {
+    line.push_back(0x0a);
+  }
+  Bytes out{0x1b, 0x41, static_cast<std::uint8_t>(kind == Overdraw::imageLineAfterLine ? 8 : 0)};
+  while (out.size() < bytes) {
+    out.insert(out.end(), line.begin(), line.end());
+  }
   return out;
 }
 

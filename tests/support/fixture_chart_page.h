@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -43,5 +44,13 @@ inline constexpr int registrationLineRow = vesselLineRow + 12;
 // rows, ESC A 12, the vessel block, the 8C form feed, and the empty line of
 // the menu drawn again.
 Bytes chartPageStream();
+
+// Streams of about `bytes` bytes that put ink where ink already is, or fill
+// page after page: lines of a dense bit image (960 columns of pins drawn at
+// random, the same each line) printed over one another at line spacing 0, a
+// line of 80 characters printed over and over at line spacing 0, or the
+// bit-image lines one below the other at line spacing 8, pins touching.
+enum class Overdraw { overprintedImages, overprintedText, imageLineAfterLine };
+Bytes overdrawnStream(Overdraw kind, std::size_t bytes);
 
 }  // namespace qvchart::preview::fixture
