@@ -10,6 +10,7 @@ expected_files="usr/bin/qvchart
 usr/bin/qvpreview
 usr/bin/qvwaypoints
 usr/share/doc/qvchart/README.md
+usr/share/doc/qvchart/waypoints/README.md
 usr/share/man/man1/qvchart.1.gz
 usr/share/man/man1/qvpreview.1.gz
 usr/share/man/man1/qvwaypoints.1.gz
@@ -22,6 +23,17 @@ check_installed_tree() {
   files=$(cd "$root" && find . -type f | sed 's|^\./||' | sort)
   [ "$files" = "$expected_files" ] || fail "installed files differ:
 $(diff <(echo "$expected_files") <(echo "$files"))"
+
+  # Every link of an installed README to another file leads to one there.
+  local readme target
+  while IFS= read -r readme; do
+    while IFS= read -r target; do
+      target=${target%%#*}
+      [ -e "$(dirname "$readme")/$target" ] ||
+        fail "${readme#"$root"/} links to $target, which is not installed"
+    done < <(grep -o '\]([^)]*)' "$readme" | sed 's/^](//; s/)$//' |
+      grep -v -e '^#' -e '^[a-z]*:')
+  done < <(find "$root/usr/share/doc/qvchart" -name '*.md')
 
   # Run from a folder of their own, far from the source and build trees.
   local work
