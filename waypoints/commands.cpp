@@ -18,8 +18,10 @@
 #include "waypoints/listing.h"
 #include "waypoints/loran_records.h"
 #include "waypoints/messages.h"
+#include "waypoints/number_text.h"
 #include "waypoints/record_files.h"
 #include "waypoints/record_mapping.h"
+#include "waypoints/spot_type_symbols.h"
 
 namespace qvchart::waypoints {
 namespace {

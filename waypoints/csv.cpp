@@ -9,6 +9,8 @@
 #include "loran/stations.h"
 #include "waypoints/angle_text.h"
 #include "waypoints/messages.h"
+#include "waypoints/number_parsing.h"
+#include "waypoints/number_text.h"
 #include "waypoints/text_fields.h"
 
 namespace qvchart::waypoints {

@@ -7,6 +7,9 @@
 #include <sstream>
 
 #include "base/fatal_error.h"
+#include "waypoints/number_parsing.h"
+#include "waypoints/number_text.h"
+#include "waypoints/spot_type_symbols.h"
 #include "waypoints/text_fields.h"
 
 namespace qvchart::waypoints {

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "waypoints/number_text.h"
 #include "waypoints/record_mapping.h"
+#include "waypoints/spot_type_symbols.h"
 #include "waypoints/text_fields.h"
 
 namespace qvchart::waypoints {

@@ -8,7 +8,9 @@
 #include "chart/chart_run.h"
 #include "geo/dms.h"
 #include "waypoints/messages.h"
+#include "waypoints/number_text.h"
 #include "waypoints/record_mapping.h"
+#include "waypoints/spot_type_symbols.h"
 #include "waypoints/text_fields.h"
 
 namespace qvchart::waypoints {

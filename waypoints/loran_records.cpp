@@ -13,6 +13,7 @@
 #include "geo/heading.h"
 #include "loran/time_difference.h"
 #include "waypoints/dms_encoding.h"
+#include "waypoints/number_parsing.h"
 
 namespace qvchart::waypoints {
 namespace {

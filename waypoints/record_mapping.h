@@ -8,6 +8,7 @@
 
 #include "data/waypoint_record.h"
 #include "waypoints/datum.h"
+#include "waypoints/import_notes.h"
 
 namespace qvchart::waypoints {
 
@@ -41,28 +42,6 @@ struct WaypointEntry {
   std::vector<StationReading> stationTimeDifferences;
   std::optional<std::int16_t> wordA;
   std::optional<std::int16_t> wordB;
-};
-
-// A symbol that gave no spot type of its own, and how often it did.
-struct DefaultedSymbol {
-  std::string symbol;
-  int count = 0;
-};
-
-// What an import tells the user besides its errors.
-struct ImportNotes {
-  std::vector<std::string> cutTexts;  // "line 4: name "..." cut to 20 characters"
-  int replacedCharacters = 0;         // non-ASCII characters stored as '?'
-  int routePoints = 0;                // left out (or imported, with --route-points)
-  int trackPoints = 0;
-  bool routePointsImported = false;
-  std::vector<std::string> ignoredColumns;
-  std::vector<DefaultedSymbol> defaultedSymbols;  // in the order first met
-  // Decimal longitudes written with neither sign nor hemisphere letter, and
-  // whether every longitude of the source was such a positive one.
-  int unsignedLongitudes = 0;
-  bool onlyUnsignedPositiveLongitudes = true;
-  std::string guessedEncoding;  // set when the source was not UTF-8 and was taken as this
 };
 
 // When an entry has both a decimal position and the exact dd.mmss numbers and
@@ -111,31 +90,5 @@ std::string positionDmsText(GeoPosition position);
 // whose position is not on the earth.
 GeoPosition exportPosition(const data::WaypointRecord& record, Datum datum,
                            std::string_view fileName, std::size_t page);
-
-// Spot types and the waypoint symbols of chart plotters (GPX sym, type).
-// Reading, case-insensitively: Waypoint -> 1; Dropoff, Drop-off, Ledge -> 2;
-// Reef, Rocks, Fishing Area -> 3; Fishing Hot Spot Facility, Undercut -> 4;
-// Inlet, Pass -> 5; Scenic Area, Landmark -> 6; Shipwreck, Wreck, Obstruction
-// -> 7; a navigation aid -> 8: any symbol holding buoy (or OpenCPN's bouy),
-// beacon, light, daymark or navaid (Garmin's "Navaid, Red", "Buoy, White",
-// "Light", OpenCPN's "bouy1", "Beacon", "LightHouse"). Nothing for any other
-// symbol: the import stores 1 and names the symbol in its notes.
-std::optional<std::int16_t> spotTypeFromSymbol(std::string_view symbol);
-// Writing: 1 Waypoint, 2 Dropoff, 3 Reef, 4 Fishing Hot Spot Facility,
-// 5 Inlet, 6 Scenic Area, 7 Shipwreck, 8 Buoy, White; other values Waypoint.
-// Each reads back as its own spot type.
-std::string_view symbolForSpotType(std::int16_t spotType);
-// "depression", "drop-off or ledge", ..., "type 0" for values outside 1..8.
-std::string spotTypeName(std::int16_t spotType);
-// The spot type a waypoint without a known symbol gets.
-inline constexpr std::int16_t defaultSpotType = 1;
-
-// Numbers in text. exactNumber writes the shortest form that reads back as
-// the same double ("27.4904", "nan", "-inf"); degreesText writes 9 decimals.
-std::string exactNumber(double value);
-std::string degreesText(double degrees);
-// The whole (trimmed) text as a number; nothing for anything else.
-std::optional<double> parseNumber(std::string_view text);
-std::optional<std::int16_t> parseInt16(std::string_view text);
 
 }  // namespace qvchart::waypoints

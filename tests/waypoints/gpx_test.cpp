@@ -7,6 +7,7 @@
 #include "base/fatal_error.h"
 #include "geo/dms.h"
 #include "waypoint_fixtures.h"
+#include "waypoints/spot_type_symbols.h"
 
 namespace qvchart::waypoints {
 namespace {
