@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <variant>
 #include <vector>
 
 #include "base/fatal_error.h"
@@ -200,6 +201,18 @@ Format importFormatOf(const Options& options, const std::filesystem::path& path)
   return format;
 }
 
+// The station pair --pair names; nothing without the option.
+std::optional<loran::StationPair> givenPair(const Options& options) {
+  if (!options.pair) {
+    return std::nullopt;
+  }
+  const auto pair = loran::parseStationPair(*options.pair);
+  if (const auto* error = std::get_if<loran::FixError>(&pair)) {
+    throw cli::UsageError{"--pair: " + error->message};
+  }
+  return std::get<loran::StationPair>(pair);
+}
+
 void requireFiles(const Options& options, std::size_t count) {
   if (options.files.size() != count) {
     throw cli::UsageError{"needs " + counted(count, "file") + ", got " +
@@ -358,9 +371,7 @@ int runImport(const Options& options, std::ostream& out, std::ostream& err) {
   if (options.routePoints && format != Format::gpx) {
     throw cli::UsageError{"--route-points is for GPX sources"};
   }
-  if (options.pair) {
-    findStationPair(options.pair, defaultsFile);  // a wrong --pair is refused, needed or not
-  }
+  const std::optional<loran::StationPair> pair = givenPair(options);  // refused, needed or not
   if (!options.append && pathTaken(target)) {
     throw base::FatalError(target.string(), "already exists; give --append to add to it");
   }
@@ -380,8 +391,7 @@ int runImport(const Options& options, std::ostream& out, std::ostream& err) {
                                                 std::to_string(data::largestRecordCount));
   }
   std::vector<std::string> ambiguousFixes;
-  positionsForEntries(entries, source.string(), options.datum, options.pair, defaultsFile,
-                      ambiguousFixes);
+  positionsForEntries(entries, source.string(), options.datum, pair, defaultsFile, ambiguousFixes);
   const PositionRule rule =
       format == Format::gpx ? PositionRule::preferDecimal : PositionRule::mustAgree;
   std::vector<data::WaypointRecord> records;
@@ -496,10 +506,11 @@ int runList(const Options& options, std::ostream& out, std::ostream&) {
   const WaypointFileContents contents = readWaypointFile(path);
   // A wrong --pair is refused before anything is listed; a defaults file that
   // names no pair is named where a page has time differences to check.
+  const std::optional<loran::StationPair> given = givenPair(options);
   std::optional<loran::StationPair> pair;
   std::optional<std::string> noPair;
   try {
-    pair = findStationPair(options.pair, defaultsFile);
+    pair = findStationPair(given, defaultsFile);
   } catch (const base::FatalError& unreadable) {
     noPair = unreadable.what();
   }
@@ -522,7 +533,7 @@ int runLoranCopy(const Options& options, std::ostream& out, std::ostream& err, b
   if (pathTaken(target)) {
     throw base::FatalError(target.string(), "already exists; the copy goes to a new file");
   }
-  const std::optional<loran::StationPair> pair = findStationPair(options.pair, defaultsFile);
+  const std::optional<loran::StationPair> pair = findStationPair(givenPair(options), defaultsFile);
   if (!pair) {
     throw cli::UsageError{
         "no station pair: give --pair 7980W,7980Y, or run where DEFAULTS names the stations"};

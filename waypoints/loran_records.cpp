@@ -7,7 +7,6 @@
 #include <variant>
 
 #include "base/fatal_error.h"
-#include "cli/command_line.h"
 #include "data/defaults.h"
 #include "geo/dms.h"
 #include "geo/heading.h"
@@ -151,14 +150,10 @@ bool holdsTimeDifferences(const data::WaypointRecord& record) {
   return record.tdFirst != 0 || record.tdSecond != 0;
 }
 
-std::optional<loran::StationPair> findStationPair(std::optional<std::string_view> pairText,
+std::optional<loran::StationPair> findStationPair(const std::optional<loran::StationPair>& given,
                                                   const std::filesystem::path& defaultsFile) {
-  if (pairText) {
-    const auto pair = loran::parseStationPair(*pairText);
-    if (const auto* error = std::get_if<loran::FixError>(&pair)) {
-      throw cli::UsageError{"--pair: " + error->message};
-    }
-    return std::get<loran::StationPair>(pair);
+  if (given) {
+    return given;
   }
   std::error_code ignored;
   if (std::filesystem::symlink_status(defaultsFile, ignored).type() ==
@@ -259,7 +254,7 @@ std::string pageRanges(const std::vector<std::size_t>& pages) {
 }
 
 void positionsForEntries(std::vector<WaypointEntry>& entries, std::string_view sourceName,
-                         Datum datum, std::optional<std::string_view> pairOption,
+                         Datum datum, const std::optional<loran::StationPair>& given,
                          const std::filesystem::path& defaultsFile,
                          std::vector<std::string>& warnings) {
   const bool needed = std::any_of(entries.begin(), entries.end(), [](const WaypointEntry& e) {
@@ -268,7 +263,7 @@ void positionsForEntries(std::vector<WaypointEntry>& entries, std::string_view s
   if (!needed) {
     return;
   }
-  std::optional<loran::StationPair> pair = findStationPair(pairOption, defaultsFile);
+  std::optional<loran::StationPair> pair = findStationPair(given, defaultsFile);
   if (!pair) {
     pair = pairFromColumns(entries, sourceName);
   }

@@ -28,11 +28,11 @@ bool holdsTimeDifferences(const data::WaypointRecord& record);
 // "7980W,7980Y", as --pair takes it.
 std::string pairText(const loran::StationPair& pair);
 
-// The pair as "--pair 7980W,7980Y" gives it, else as the defaults file names
-// it (station1, station2). Throws base::FatalError naming the defaults file
-// when it cannot be read or its stations are no pair, and for a bad `pairText`
-// naming "--pair". Nothing when neither is there.
-std::optional<loran::StationPair> findStationPair(std::optional<std::string_view> pairText,
+// The pair `given` (the command line's), else the pair the defaults file
+// names (station1, station2). Throws base::FatalError naming the defaults file
+// when it cannot be read or its stations are no pair. Nothing when neither is
+// there.
+std::optional<loran::StationPair> findStationPair(const std::optional<loran::StationPair>& given,
                                                   const std::filesystem::path& defaultsFile);
 
 // "LAT,LON" in decimal degrees, WGS 84, east positive ("27.9,-82.9").
@@ -66,14 +66,14 @@ std::string pageRanges(const std::vector<std::size_t>& pages);
 
 // Gives the entries of an import that have time differences and no position
 // the position of their fix, in `datum`, and fills tdFirst and tdSecond from
-// columns named by station. The pair comes from `pairText`, the defaults
-// file, or else the station columns themselves. Throws base::FatalError
+// columns named by station. The pair is `given`, else the defaults file's, or
+// else the station columns' own. Throws base::FatalError
 // naming `sourceName` and the line of an entry whose time differences give no
 // fix, or that needs a pair none names.
 // An entry whose lines of position cross twice is given the crossing nearer
 // the chart centre, and a line of `warnings` says so.
 void positionsForEntries(std::vector<WaypointEntry>& entries, std::string_view sourceName,
-                         Datum datum, std::optional<std::string_view> pairText,
+                         Datum datum, const std::optional<loran::StationPair>& given,
                          const std::filesystem::path& defaultsFile,
                          std::vector<std::string>& warnings);
 
