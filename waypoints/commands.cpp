@@ -11,11 +11,8 @@
 #include "base/fatal_error.h"
 #include "base/version.h"
 #include "cli/command_line.h"
-#include "waypoints/csv.h"
 #include "waypoints/dms_encoding.h"
-#include "waypoints/encoding.h"
-#include "waypoints/gpx.h"
-#include "waypoints/kml_geojson.h"
+#include "waypoints/formats.h"
 #include "waypoints/listing.h"
 #include "waypoints/loran_records.h"
 #include "waypoints/messages.h"
@@ -154,16 +151,6 @@ constexpr std::string_view toLoranHelp =
 // The suite's defaults file in the current folder names the station pair.
 const std::filesystem::path defaultsFile = "DEFAULTS";
 
-enum class Format { gpx, csv, kml, geojson };
-
-constexpr cli::FormatName<Format> formats[] = {{"gpx", Format::gpx},
-                                               {"csv", Format::csv},
-                                               {"kml", Format::kml},
-                                               {"geojson", Format::geojson},
-                                               {"json", Format::geojson}};
-// The formats as --format takes them, for its messages.
-constexpr std::string_view formatNames = "gpx, csv, kml or geojson";
-
 struct Options {
   bool help = false;
   bool append = false;
@@ -172,7 +159,7 @@ struct Options {
   bool westPositive = false;
   bool routePoints = false;
   Datum datum = Datum::wgs84;
-  std::optional<Format> format;
+  const WaypointFormat* format = nullptr;
   std::optional<std::string> encoding;
   std::optional<std::string_view> pair;
   std::optional<loran::Position> near;
@@ -180,25 +167,43 @@ struct Options {
   std::vector<std::string_view> files;
 };
 
-// `choices`: the formats the command takes, as its --format hint names them.
-Format formatOf(const Options& options, const std::filesystem::path& path,
-                std::string_view choices = formatNames) {
+// The format --format names, else the one `path`'s name ends in; `choices`:
+// the formats the command takes, as its hint names them.
+const WaypointFormat& formatOf(const Options& options, const std::filesystem::path& path,
+                               std::string_view choices) {
   if (options.format) {
     return *options.format;
   }
-  if (const auto format = cli::formatOfName<Format>(path, formats)) {
+  if (const WaypointFormat* format = formatOfFileName(path)) {
     return *format;
   }
   throw cli::UsageError{"cannot tell the format of " + path.string() +
                         " from its name; give --format " + std::string(choices)};
 }
 
-Format importFormatOf(const Options& options, const std::filesystem::path& path) {
-  const Format format = formatOf(options, path, "gpx or csv");
-  if (format != Format::gpx && format != Format::csv) {
-    throw cli::UsageError{"import reads GPX or CSV; KML and GeoJSON are only written"};
+// "gpx, csv, kml or geojson": the words joined by commas, the last by `last`
+// (" or ", " and ").
+std::string joined(const std::vector<std::string_view>& words, std::string_view last) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) {
+      text += i + 1 == words.size() ? last : std::string_view(", ");
+    }
+    text += words[i];
   }
-  return format;
+  return text;
+}
+
+// The first names of the formats, or of those an import reads with
+// `readableOnly`.
+std::string formatNames(bool readableOnly = false) {
+  std::vector<std::string_view> names;
+  for (const WaypointFormat& format : waypointFormats()) {
+    if (format.reader || !readableOnly) {
+      names.push_back(format.names.front());
+    }
+  }
+  return joined(names, " or ");
 }
 
 // The station pair --pair names; nothing without the option.
@@ -232,10 +237,9 @@ void datumOption(cli::ArgumentParser& parser, Options& options) {
 
 void formatOption(cli::ArgumentParser& parser, Options& options) {
   parser.value({"--format"}, [&](std::string_view value) {
-    options.format = cli::formatNamed<Format>(value, formats);
+    options.format = formatNamed(value);
     if (!options.format) {
-      throw cli::UsageError{"--format is " + std::string(formatNames) + ", not " +
-                            std::string(value)};
+      throw cli::UsageError{"--format is " + formatNames() + ", not " + std::string(value)};
     }
   });
 }
@@ -341,11 +345,9 @@ std::string foundInstead(const ImportNotes& notes) {
 
 // The source as UTF-8 text, converted from the encoding given, declared or
 // found.
-std::string sourceText(const std::filesystem::path& source, Format format, const Options& options,
-                       ImportNotes& notes) {
-  std::string bytes = readTextFile(source);
-  Conversion conversion = format == Format::gpx ? gpxText(std::move(bytes), options.encoding)
-                                                : csvText(std::move(bytes), options.encoding);
+std::string sourceText(const FormatReader& reader, const SourceSettings& settings,
+                       const std::filesystem::path& source, ImportNotes& notes) {
+  Conversion conversion = reader.toUtf8(readTextFile(source), settings);
   if (const auto& error = conversion.error) {
     if (!error->line) {
       throw base::FatalError(source.string(),
@@ -360,27 +362,69 @@ std::string sourceText(const std::filesystem::path& source, Format format, const
   return std::move(conversion.converted->text);
 }
 
+// The titles of the formats for which `keep` holds, joined by `last`.
+std::string titles(bool (*keep)(const WaypointFormat&), std::string_view last) {
+  std::vector<std::string_view> kept;
+  for (const WaypointFormat& format : waypointFormats()) {
+    if (keep(format)) {
+      kept.push_back(format.title);
+    }
+  }
+  return joined(kept, last);
+}
+
+bool readable(const WaypointFormat& format) {
+  return format.reader.has_value();
+}
+
+bool onlyWritten(const WaypointFormat& format) {
+  return !readable(format);
+}
+
+bool takesWestPositive(const WaypointFormat& format) {
+  return format.reader && format.reader->takesWestPositive;
+}
+
+bool takesRoutePoints(const WaypointFormat& format) {
+  return format.reader && format.reader->takesRoutePoints;
+}
+
+// The format of the source and how it is read; usage errors for a format
+// that is only written and for an option its reading has no use for.
+const WaypointFormat& sourceFormat(const Options& options, const std::filesystem::path& source) {
+  const WaypointFormat& format = formatOf(options, source, formatNames(true));
+  if (!format.reader) {
+    throw cli::UsageError{"import reads " + titles(readable, " or ") + "; " +
+                          titles(onlyWritten, " and ") + " are only written"};
+  }
+  if (options.westPositive && !format.reader->takesWestPositive) {
+    throw cli::UsageError{"--west-positive is for " + titles(takesWestPositive, " or ") +
+                          " sources; " + std::string(format.title) +
+                          " longitudes are east positive"};
+  }
+  if (options.routePoints && !format.reader->takesRoutePoints) {
+    throw cli::UsageError{"--route-points is for " + titles(takesRoutePoints, " or ") + " sources"};
+  }
+  return format;
+}
+
 int runImport(const Options& options, std::ostream& out, std::ostream& err) {
   requireFiles(options, 2);
   const std::filesystem::path source(options.files[0]);
   const std::filesystem::path target(options.files[1]);
-  const Format format = importFormatOf(options, source);
-  if (options.westPositive && format != Format::csv) {
-    throw cli::UsageError{"--west-positive is for CSV sources; GPX longitudes are east positive"};
-  }
-  if (options.routePoints && format != Format::gpx) {
-    throw cli::UsageError{"--route-points is for GPX sources"};
-  }
+  const FormatReader& reader = *sourceFormat(options, source).reader;
   const std::optional<loran::StationPair> pair = givenPair(options);  // refused, needed or not
   if (!options.append && pathTaken(target)) {
     throw base::FatalError(target.string(), "already exists; give --append to add to it");
   }
   ImportNotes notes;
-  const std::string text = sourceText(source, format, options, notes);
-  std::vector<WaypointEntry> entries =
-      format == Format::gpx
-          ? parseGpx(text, source.string(), GpxOptions{options.routePoints}, notes)
-          : parseCsv(text, source.string(), CsvOptions{options.westPositive}, notes);
+  const std::string sourceName = source.string();
+  const SourceSettings settings{.name = sourceName,
+                                .encoding = options.encoding,
+                                .westPositive = options.westPositive,
+                                .routePoints = options.routePoints};
+  const std::string text = sourceText(reader, settings, source, notes);
+  std::vector<WaypointEntry> entries = reader.read(text, settings, notes);
   if (entries.empty()) {
     throw base::FatalError(source.string(),
                            "holds " + foundInstead(notes) + "; nothing was written");
@@ -392,12 +436,11 @@ int runImport(const Options& options, std::ostream& out, std::ostream& err) {
   }
   std::vector<std::string> ambiguousFixes;
   positionsForEntries(entries, source.string(), options.datum, pair, defaultsFile, ambiguousFixes);
-  const PositionRule rule =
-      format == Format::gpx ? PositionRule::preferDecimal : PositionRule::mustAgree;
   std::vector<data::WaypointRecord> records;
   records.reserve(entries.size());
   for (const WaypointEntry& entry : entries) {
-    records.push_back(entryToRecord(entry, source.string(), options.datum, rule, notes));
+    records.push_back(
+        entryToRecord(entry, source.string(), options.datum, reader.positionRule, notes));
   }
   const std::string bytes = encodeRecords(records);
   std::size_t before = 0;
@@ -423,29 +466,11 @@ int runImport(const Options& options, std::ostream& out, std::ostream& err) {
   return cli::exitSuccess;
 }
 
-void writeExport(Format format, const RecordSource& records, Datum datum, std::string_view fileName,
-                 std::ostream& out) {
-  switch (format) {
-    case Format::gpx:
-      writeGpx(records, datum, fileName, out);
-      return;
-    case Format::csv:
-      writeCsv(records, datum, fileName, out);
-      return;
-    case Format::kml:
-      writeKml(records, datum, fileName, out);
-      return;
-    case Format::geojson:
-      writeGeoJson(records, datum, fileName, out);
-      return;
-  }
-}
-
 int runExport(const Options& options, std::ostream& out, std::ostream& err) {
   requireFiles(options, 2);
   const std::filesystem::path source(options.files[0]);
   const std::filesystem::path target(options.files[1]);
-  const Format format = formatOf(options, target);
+  const WaypointFormat& format = formatOf(options, target, formatNames());
   const bool targetExists = pathTaken(target);
   if (targetExists && !options.force) {
     throw base::FatalError(target.string(), "already exists; give --force to replace it");
@@ -470,8 +495,9 @@ int runExport(const Options& options, std::ostream& out, std::ostream& err) {
       visit(page, record);
     });
   };
+  const std::string sourceName = source.string();
   const StreamFiller fill = [&](std::ostream& stream) {
-    writeExport(format, records, options.datum, source.string(), stream);
+    format.write(records, TargetSettings{options.datum, sourceName}, stream);
   };
   if (targetExists) {
     replaceFile(target, fill);
@@ -489,10 +515,11 @@ int runExport(const Options& options, std::ostream& out, std::ostream& err) {
   return cli::exitSuccess;
 }
 
-std::string notAWaypointFile(const std::string& kind) {
-  const bool importable = kind == "GPX" || kind == "CSV";
-  return "is " + std::string(kind == "XML" ? "an " : "a ") + kind + " file, not a waypoint file" +
-         (importable ? "; did you mean qvwaypoints import?" : "") + " (--force lists it anyway)";
+std::string notAWaypointFile(const TextKind& kind) {
+  const bool importable = kind.format && kind.format->reader;
+  return "is " + std::string(kind.name == "XML" ? "an " : "a ") + std::string(kind.name) +
+         " file, not a waypoint file" + (importable ? "; did you mean qvwaypoints import?" : "") +
+         " (--force lists it anyway)";
 }
 
 int runList(const Options& options, std::ostream& out, std::ostream&) {

@@ -466,6 +466,12 @@ void writeQuoted(std::ostream& out, std::string_view bytes) {
 
 }  // namespace
 
+bool looksLikeCsv(std::string_view start) {
+  const std::string_view firstLine = start.substr(0, start.find_first_of("\r\n"));
+  return !opensAsMarkup(start) && !opensAsJson(start) &&
+         firstLine.find_first_of(",;\t") != std::string_view::npos;
+}
+
 std::vector<WaypointEntry> parseCsv(std::string_view text, std::string_view sourceName,
                                     const CsvOptions& options, ImportNotes& notes) {
   return CsvReader(text, sourceName, options, notes).read();

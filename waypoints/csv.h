@@ -7,6 +7,7 @@
 
 #include "data/waypoint_file.h"
 #include "waypoints/datum.h"
+#include "waypoints/import_notes.h"
 #include "waypoints/record_mapping.h"
 #include "waypoints/record_source.h"
 
@@ -66,6 +67,10 @@ namespace qvchart::waypoints {
 struct CsvOptions {
   bool westPositive = false;
 };
+
+// Whether the first bytes of a text are CSV: a first line that holds a comma,
+// semicolon or tab and opens as neither markup nor JSON.
+bool looksLikeCsv(std::string_view start);
 
 std::vector<WaypointEntry> parseCsv(std::string_view text, std::string_view sourceName,
                                     const CsvOptions& options, ImportNotes& notes);

@@ -297,6 +297,10 @@ void writeExtension(std::ostream& out, const data::WaypointRecord& record) {
 
 }  // namespace
 
+bool looksLikeGpx(std::string_view start) {
+  return opensAsMarkup(start) && start.find("<gpx") != std::string_view::npos;
+}
+
 std::vector<WaypointEntry> parseGpx(std::string_view text, std::string_view sourceName,
                                     const GpxOptions& options, ImportNotes& notes) {
   return GpxReader(text, sourceName, options, notes).read();

@@ -7,6 +7,7 @@
 
 #include "data/waypoint_file.h"
 #include "waypoints/datum.h"
+#include "waypoints/import_notes.h"
 #include "waypoints/record_mapping.h"
 #include "waypoints/record_source.h"
 
@@ -44,6 +45,9 @@ namespace qvchart::waypoints {
 // ("WPT003") is taken as another program's fill-in, not as a change: gpsbabel
 // fills an empty name, cmt or desc so.
 inline constexpr std::string_view extensionNamespace = "urn:qvchart:gpx-extensions:1";
+
+// Whether the first bytes of a text are GPX: markup that holds a gpx element.
+bool looksLikeGpx(std::string_view start);
 
 // The waypoints of a GPX document in document order. Throws base::FatalError
 // naming `sourceName` and the line for text that is not UTF-8, XML that does

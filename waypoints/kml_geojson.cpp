@@ -55,6 +55,14 @@ std::vector<Field> fieldsOf(std::size_t page, const data::WaypointRecord& r) {
 
 }  // namespace
 
+bool looksLikeKml(std::string_view start) {
+  return opensAsMarkup(start) && start.find("<kml") != std::string_view::npos;
+}
+
+bool looksLikeJson(std::string_view start) {
+  return opensAsJson(start);
+}
+
 void writeKml(const RecordSource& records, Datum datum, std::string_view fileName,
               std::ostream& out) {
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

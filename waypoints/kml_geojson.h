@@ -35,6 +35,11 @@ namespace qvchart::waypoints {
 // GeoJSON: a FeatureCollection, one Feature per record on a line of its own,
 // a Point [longitude, latitude] and the same properties; texts as in the GPX
 // export, a time difference that is not finite as null.
+// Whether the first bytes of a text are KML (markup that holds a kml element)
+// or JSON of any kind.
+bool looksLikeKml(std::string_view start);
+bool looksLikeJson(std::string_view start);
+
 void writeKml(const RecordSource& records, Datum datum, std::string_view fileName,
               std::ostream& out);
 void writeGeoJson(const RecordSource& records, Datum datum, std::string_view fileName,

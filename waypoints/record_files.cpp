@@ -249,35 +249,6 @@ RecordSource WaypointFileReader::records() const {
   };
 }
 
-std::optional<std::string> textKindOf(std::string_view start) {
-  constexpr std::size_t timeDifferenceBytes = 8;
-  if (start.starts_with("\xEF\xBB\xBF")) {
-    start.remove_prefix(3);
-  }
-  if (start.size() < timeDifferenceBytes ||
-      !std::all_of(start.begin(), start.begin() + timeDifferenceBytes, [](char c) {
-        return (c >= 0x20 && c <= 0x7E) || c == '\t' || c == '\r' || c == '\n';
-      })) {
-    return std::nullopt;
-  }
-  const std::string_view firstLine = start.substr(0, start.find_first_of("\r\n"));
-  const std::string_view trimmed =
-      start.substr(std::min(start.find_first_not_of(" \t\r\n"), start.size()));
-  if (trimmed.starts_with("<")) {
-    if (start.find("<gpx") != std::string_view::npos) {
-      return "GPX";
-    }
-    return start.find("<kml") != std::string_view::npos ? "KML" : "XML";
-  }
-  if (trimmed.starts_with("{") || trimmed.starts_with("[")) {
-    return "JSON";
-  }
-  if (firstLine.find_first_of(",;\t") != std::string_view::npos) {
-    return "CSV";
-  }
-  return "text";
-}
-
 std::string readStart(const std::filesystem::path& path, std::size_t count) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {

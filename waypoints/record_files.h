@@ -64,12 +64,6 @@ class WaypointFileReader {
   std::size_t trailingBytes_ = 0;
 };
 
-// What kind of text a file starting with `start` is, where its first 8 bytes,
-// a record's binary time difference, are all printable text: "GPX", "KML",
-// "XML", "JSON", "CSV" or "text". Nothing for a file that may be a waypoint
-// file (no double a waypoint file holds is eight printable characters).
-std::optional<std::string> textKindOf(std::string_view start);
-
 // The first bytes of a file, at most `count`.
 std::string readStart(const std::filesystem::path& path, std::size_t count);
 

@@ -210,6 +210,15 @@ std::string_view trimWhitespace(std::string_view text) {
   return text.substr(first, text.find_last_not_of(whitespace) - first + 1);
 }
 
+bool opensAsMarkup(std::string_view text) {
+  return trimWhitespace(text).starts_with('<');
+}
+
+bool opensAsJson(std::string_view text) {
+  const std::string_view trimmed = trimWhitespace(text);
+  return trimmed.starts_with('{') || trimmed.starts_with('[');
+}
+
 std::string lowerCase(std::string_view text) {
   std::string lower(text);
   std::transform(lower.begin(), lower.end(), lower.begin(),

@@ -60,6 +60,10 @@ std::string_view trimBlanks(std::string_view text);
 std::string_view trimTrailingBlanks(std::string_view text);
 // Leading and trailing blanks, tabs and line ends.
 std::string_view trimWhitespace(std::string_view text);
+// Whether a text opens, after blanks, tabs and line ends, as markup ('<') or
+// as JSON ('{' or '[').
+bool opensAsMarkup(std::string_view text);
+bool opensAsJson(std::string_view text);
 // ASCII letters in lower case (names of columns, encodings, symbols).
 std::string lowerCase(std::string_view text);
 

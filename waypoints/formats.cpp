@@ -1,0 +1,113 @@
+#include "waypoints/formats.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "cli/command_line.h"
+#include "waypoints/csv.h"
+#include "waypoints/gpx.h"
+#include "waypoints/kml_geojson.h"
+#include "waypoints/text_fields.h"
+
+namespace qvchart::waypoints {
+namespace {
+
+Conversion gpxSource(std::string bytes, const SourceSettings& settings) {
+  return gpxText(std::move(bytes), settings.encoding);
+}
+
+std::vector<WaypointEntry> readGpx(std::string_view text, const SourceSettings& settings,
+                                   ImportNotes& notes) {
+  return parseGpx(text, settings.name, GpxOptions{settings.routePoints}, notes);
+}
+
+Conversion csvSource(std::string bytes, const SourceSettings& settings) {
+  return csvText(std::move(bytes), settings.encoding);
+}
+
+std::vector<WaypointEntry> readCsv(std::string_view text, const SourceSettings& settings,
+                                   ImportNotes& notes) {
+  return parseCsv(text, settings.name, CsvOptions{settings.westPositive}, notes);
+}
+
+template <void (*write)(const RecordSource&, Datum, std::string_view, std::ostream&)>
+void writeTarget(const RecordSource& records, const TargetSettings& settings, std::ostream& out) {
+  write(records, settings.datum, settings.waypointFileName, out);
+}
+
+constexpr std::string_view gpxNames[] = {"gpx"};
+constexpr std::string_view csvNames[] = {"csv"};
+constexpr std::string_view kmlNames[] = {"kml"};
+constexpr std::string_view geoJsonNames[] = {"geojson", "json"};
+
+// clang-format off
+constexpr WaypointFormat formats[] = {
+    {.title = "GPX", .names = gpxNames, .extensions = gpxNames,
+     .recognises = looksLikeGpx, .contentKind = "GPX",
+     .reader = FormatReader{.toUtf8 = gpxSource, .read = readGpx,
+                            .positionRule = PositionRule::preferDecimal,
+                            .takesRoutePoints = true},
+     .write = writeTarget<writeGpx>},
+    {.title = "CSV", .names = csvNames, .extensions = csvNames,
+     .recognises = looksLikeCsv, .contentKind = "CSV",
+     .reader = FormatReader{.toUtf8 = csvSource, .read = readCsv,
+                            .positionRule = PositionRule::mustAgree,
+                            .takesWestPositive = true},
+     .write = writeTarget<writeCsv>},
+    {.title = "KML", .names = kmlNames, .extensions = kmlNames,
+     .recognises = looksLikeKml, .contentKind = "KML",
+     .reader = std::nullopt,
+     .write = writeTarget<writeKml>},
+    {.title = "GeoJSON", .names = geoJsonNames, .extensions = geoJsonNames,
+     .recognises = looksLikeJson, .contentKind = "JSON",
+     .reader = std::nullopt,
+     .write = writeTarget<writeGeoJson>},
+};
+// clang-format on
+
+const WaypointFormat* formatWith(std::string_view word,
+                                 std::span<const std::string_view> WaypointFormat::*list) {
+  for (const WaypointFormat& format : formats) {
+    const auto words = format.*list;
+    if (std::find(words.begin(), words.end(), word) != words.end()) {
+      return &format;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::span<const WaypointFormat> waypointFormats() {
+  return formats;
+}
+
+const WaypointFormat* formatNamed(std::string_view name) {
+  return formatWith(name, &WaypointFormat::names);
+}
+
+const WaypointFormat* formatOfFileName(const std::filesystem::path& path) {
+  const std::string extension = cli::lowerCaseExtension(path);
+  return extension.empty() ? nullptr : formatWith(extension, &WaypointFormat::extensions);
+}
+
+std::optional<TextKind> textKindOf(std::string_view start) {
+  constexpr std::size_t timeDifferenceBytes = 8;
+  if (start.starts_with("\xEF\xBB\xBF")) {
+    start.remove_prefix(3);
+  }
+  if (start.size() < timeDifferenceBytes ||
+      !std::all_of(start.begin(), start.begin() + timeDifferenceBytes, [](char c) {
+        return (c >= 0x20 && c <= 0x7E) || c == '\t' || c == '\r' || c == '\n';
+      })) {
+    return std::nullopt;
+  }
+  for (const WaypointFormat& format : formats) {
+    if (format.recognises(start)) {
+      return TextKind{format.contentKind, &format};
+    }
+  }
+  return TextKind{opensAsMarkup(start) ? "XML" : "text"};
+}
+
+}  // namespace qvchart::waypoints

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "waypoints/datum.h"
+#include "waypoints/encoding.h"
+#include "waypoints/import_notes.h"
+#include "waypoints/record_mapping.h"
+#include "waypoints/record_source.h"
+
+// The formats qvwaypoints reads and writes, one entry each: its names, the
+// endings of its files' names, how its content is recognised, how it is read
+// (turned into UTF-8, then into waypoints, whose positions take its rule) and
+// how it is written. The commands know no format by name; they look the
+// format up here and use its entry.
+namespace qvchart::waypoints {
+
+// What an import's command line says about its source, for the reading.
+struct SourceSettings {
+  std::string_view name;                // the source as messages name it
+  std::optional<std::string> encoding;  // --encoding, whatever the source declares
+  bool westPositive = false;            // --west-positive
+  bool routePoints = false;             // --route-points
+};
+
+// What an export's command line says about its target, for the writing.
+struct TargetSettings {
+  Datum datum = Datum::wgs84;
+  // The waypoint file the records come from, as messages and the written
+  // document name it.
+  std::string_view waypointFileName;
+};
+
+// How a format is read.
+struct FormatReader {
+  // The source's bytes as UTF-8 text, from the encoding given, declared or
+  // found.
+  Conversion (*toUtf8)(std::string bytes, const SourceSettings& settings);
+  // The waypoints of the text in their order. Throws base::FatalError naming
+  // the source and the line of what does not read.
+  std::vector<WaypointEntry> (*read)(std::string_view text, const SourceSettings& settings,
+                                     ImportNotes& notes);
+  // Which of an entry's two positions counts where they disagree.
+  PositionRule positionRule;
+  // Whether the reading has a use for --west-positive and --route-points.
+  bool takesWestPositive = false;
+  bool takesRoutePoints = false;
+};
+
+struct WaypointFormat {
+  std::string_view title;                        // "GPX", as messages name the format
+  std::span<const std::string_view> names;       // as --format takes it; messages give the first
+  std::span<const std::string_view> extensions;  // file name endings, lower case, without the dot
+  // Whether `start`, the first bytes of a text (without a byte-order mark),
+  // are this format's; then messages call the file a `contentKind` file.
+  bool (*recognises)(std::string_view start);
+  std::string_view contentKind;
+  std::optional<FormatReader> reader;  // nothing for a format that is only written
+  // The records in page order, each written as it comes.
+  void (*write)(const RecordSource& records, const TargetSettings& settings, std::ostream& out);
+};
+
+// Every format, in the order messages list them.
+std::span<const WaypointFormat> waypointFormats();
+
+// The format --format takes under `name`; nothing for another name.
+const WaypointFormat* formatNamed(std::string_view name);
+// The format whose files' names end as `path`'s does, letter case aside.
+const WaypointFormat* formatOfFileName(const std::filesystem::path& path);
+
+// What a file starting with `start` holds, where its first 8 bytes (a
+// record's binary time difference) are all printable text: the content kind
+// of the first format that recognises it, else "XML" for markup and "text"
+// for anything else. Nothing for a file that may be a waypoint file (no
+// double a waypoint file holds is eight printable characters).
+struct TextKind {
+  std::string_view name;
+  const WaypointFormat* format = nullptr;  // nothing for "XML" and "text"
+};
+std::optional<TextKind> textKindOf(std::string_view start);
+
+}  // namespace qvchart::waypoints
