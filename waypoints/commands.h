@@ -10,8 +10,8 @@ namespace qvchart::waypoints {
 
 // Runs one command line (without the program name): import, export, list,
 // mend, from-loran or to-loran with its options and files, or --version,
-// --help, help [COMMAND], COMMAND --help; the overview and each command's
-// help in commands.cpp say what each takes.
+// --help, help [COMMAND], COMMAND --help; the overview in commands.cpp and
+// each command's help in its own file say what each takes.
 // Reports go to `out`, warnings and usage errors to `err`. Returns
 // cli::exitSuccess or cli::exitUsage; a failure with a file throws
 // base::FatalError, which main turns into "qvwaypoints: <file>: <why>" and

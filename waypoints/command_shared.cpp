@@ -1,0 +1,95 @@
+#include "waypoints/command_shared.h"
+
+#include <variant>
+
+#include "waypoints/messages.h"
+
+namespace qvchart::waypoints {
+
+void requireFiles(const CommandOptions& options, std::size_t count) {
+  if (options.files.size() != count) {
+    throw cli::UsageError{"needs " + counted(count, "file") + ", got " +
+                          std::to_string(options.files.size())};
+  }
+}
+
+const WaypointFormat& formatOf(const CommandOptions& options, const std::filesystem::path& path,
+                               std::string_view choices) {
+  if (options.format) {
+    return *options.format;
+  }
+  if (const WaypointFormat* format = formatOfFileName(path)) {
+    return *format;
+  }
+  throw cli::UsageError{"cannot tell the format of " + path.string() +
+                        " from its name; give --format " + std::string(choices)};
+}
+
+std::string joined(const std::vector<std::string_view>& words, std::string_view last) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) {
+      text += i + 1 == words.size() ? last : std::string_view(", ");
+    }
+    text += words[i];
+  }
+  return text;
+}
+
+std::string formatNames(bool readableOnly) {
+  std::vector<std::string_view> names;
+  for (const WaypointFormat& format : waypointFormats()) {
+    if (format.reader || !readableOnly) {
+      names.push_back(format.names.front());
+    }
+  }
+  return joined(names, " or ");
+}
+
+std::optional<loran::StationPair> givenPair(const CommandOptions& options) {
+  if (!options.pair) {
+    return std::nullopt;
+  }
+  const auto pair = loran::parseStationPair(*options.pair);
+  if (const auto* error = std::get_if<loran::FixError>(&pair)) {
+    throw cli::UsageError{"--pair: " + error->message};
+  }
+  return std::get<loran::StationPair>(pair);
+}
+
+std::string datumNote(Datum datum, std::string_view direction) {
+  return datum == Datum::wgs84 ? "positions moved " + std::string(direction)
+                               : "positions taken as they are (--datum wgs72)";
+}
+
+void datumOption(cli::ArgumentParser& parser, CommandOptions& options) {
+  parser.value({"--datum"}, [&](std::string_view value) {
+    if (value != "wgs84" && value != "wgs72") {
+      throw cli::UsageError{"--datum is wgs84 or wgs72, not " + std::string(value)};
+    }
+    options.datum = value == "wgs84" ? Datum::wgs84 : Datum::wgs72;
+  });
+}
+
+void formatOption(cli::ArgumentParser& parser, CommandOptions& options) {
+  parser.value({"--format"}, [&](std::string_view value) {
+    options.format = formatNamed(value);
+    if (!options.format) {
+      throw cli::UsageError{"--format is " + formatNames() + ", not " + std::string(value)};
+    }
+  });
+}
+
+void quietOption(cli::ArgumentParser& parser, CommandOptions& options) {
+  parser.flag({"--quiet", "-q"}, [&] { options.quiet = true; });
+}
+
+void forceOption(cli::ArgumentParser& parser, CommandOptions& options) {
+  parser.flag({"--force"}, [&] { options.force = true; });
+}
+
+void pairOption(cli::ArgumentParser& parser, CommandOptions& options) {
+  parser.value({"--pair"}, [&](std::string_view value) { options.pair = value; });
+}
+
+}  // namespace qvchart::waypoints

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "loran/fix.h"
+#include "waypoints/datum.h"
+#include "waypoints/formats.h"
+#include "waypoints/messages.h"
+
+// What the commands of qvwaypoints share: the options of a command line, the
+// options more than one command takes and the messages more than one gives.
+// Each command's help, options and body are in its own file
+// (import_command.cpp, ...); commands.cpp lists them.
+namespace qvchart::waypoints {
+
+struct CommandOptions {
+  bool help = false;
+  bool append = false;
+  bool force = false;
+  bool quiet = false;
+  bool westPositive = false;
+  bool routePoints = false;
+  Datum datum = Datum::wgs84;
+  const WaypointFormat* format = nullptr;  // --format
+  std::optional<std::string> encoding;
+  std::optional<std::string_view> pair;
+  std::optional<loran::Position> near;
+  bool all = false;
+  std::vector<std::string_view> files;
+};
+
+// The suite's defaults file in the current folder names the station pair.
+inline const std::filesystem::path defaultsFile = "DEFAULTS";
+
+// A usage error unless the command line names `count` files.
+void requireFiles(const CommandOptions& options, std::size_t count);
+
+// The format --format names, else the one `path`'s name ends in; a usage
+// error naming `choices`, the formats the command takes ("gpx or csv"),
+// where neither says.
+const WaypointFormat& formatOf(const CommandOptions& options, const std::filesystem::path& path,
+                               std::string_view choices);
+
+// "gpx, csv, kml or geojson": the words joined by commas, the last by `last`
+// (" or ", " and ").
+std::string joined(const std::vector<std::string_view>& words, std::string_view last);
+// The first names of the formats, or of those an import reads with
+// `readableOnly`: "gpx, csv, kml or geojson".
+std::string formatNames(bool readableOnly = false);
+
+// The station pair --pair names; nothing without the option. A usage error
+// for a pair that is none.
+std::optional<loran::StationPair> givenPair(const CommandOptions& options);
+
+// "positions moved from WGS 84 to WGS 72" (`direction`), or that they were
+// taken as they are.
+std::string datumNote(Datum datum, std::string_view direction);
+
+// The options more than one command takes.
+void datumOption(cli::ArgumentParser& parser, CommandOptions& options);
+void formatOption(cli::ArgumentParser& parser, CommandOptions& options);
+void quietOption(cli::ArgumentParser& parser, CommandOptions& options);
+void forceOption(cli::ArgumentParser& parser, CommandOptions& options);
+void pairOption(cli::ArgumentParser& parser, CommandOptions& options);
+
+// The messages more than one command gives.
+inline constexpr Messages::Kind sourceNote{Messages::Level::note, "note on the source",
+                                           "notes on the source"};
+inline constexpr Messages::Kind twoCrossings{Messages::Level::warning, "fix with two crossings",
+                                             "fixes with two crossings"};
+
+// Each command's help, the options it declares besides --help, and its body,
+// which reports to `out` and warns on `err`.
+
+extern const std::string_view importHelp;
+void importOptions(cli::ArgumentParser& parser, CommandOptions& options);
+int runImport(const CommandOptions& options, std::ostream& out, std::ostream& err);
+
+extern const std::string_view exportHelp;
+void exportOptions(cli::ArgumentParser& parser, CommandOptions& options);
+int runExport(const CommandOptions& options, std::ostream& out, std::ostream& err);
+
+extern const std::string_view listHelp;
+void listOptions(cli::ArgumentParser& parser, CommandOptions& options);
+int runList(const CommandOptions& options, std::ostream& out, std::ostream& err);
+
+extern const std::string_view mendHelp;
+void mendOptions(cli::ArgumentParser& parser, CommandOptions& options);
+int runMend(const CommandOptions& options, std::ostream& out, std::ostream& err);
+
+extern const std::string_view fromLoranHelp;
+void fromLoranOptions(cli::ArgumentParser& parser, CommandOptions& options);
+int runFromLoran(const CommandOptions& options, std::ostream& out, std::ostream& err);
+
+extern const std::string_view toLoranHelp;
+void toLoranOptions(cli::ArgumentParser& parser, CommandOptions& options);
+int runToLoran(const CommandOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace qvchart::waypoints

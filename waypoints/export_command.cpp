@@ -1,0 +1,93 @@
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "base/fatal_error.h"
+#include "waypoints/command_shared.h"
+#include "waypoints/record_files.h"
+#include "waypoints/record_mapping.h"
+
+// export: every record of a waypoint file, streamed in a format that is
+// written.
+namespace qvchart::waypoints {
+namespace {
+
+constexpr Messages::Kind otherReading{Messages::Level::warning, "page QVCHART reads otherwise",
+                                      "pages QVCHART reads otherwise"};
+constexpr Messages::Kind mendHint{Messages::Level::note, "hint", "hints"};
+
+}  // namespace
+
+const std::string_view exportHelp =
+    "usage: qvwaypoints export [--datum wgs84|wgs72] [--format gpx|csv|kml|geojson]\n"
+    "                          [--force] [--quiet] WAYPOINTFILE TARGET\n"
+    "\n"
+    "Writes every record of WAYPOINTFILE, in page order and with all its fields, as GPX\n"
+    "1.1, CSV, KML or GeoJSON. Importing a GPX or CSV result gives back the same file\n"
+    "byte for byte. Positions are written as their digits say; a page that QVCHART\n"
+    "reads otherwise is named, with both readings.\n"
+    "\n"
+    "  --datum wgs84    move positions from WGS 72 to WGS 84 (the default)\n"
+    "  --datum wgs72    write positions as they are\n"
+    "  --format F       write gpx, csv, kml or geojson whatever TARGET's name ends with\n"
+    "  --force          replace TARGET if it exists\n"
+    "  --quiet          no notes and warnings, only errors\n";
+
+void exportOptions(cli::ArgumentParser& parser, CommandOptions& options) {
+  datumOption(parser, options);
+  formatOption(parser, options);
+  forceOption(parser, options);
+  quietOption(parser, options);
+}
+
+int runExport(const CommandOptions& options, std::ostream& out, std::ostream& err) {
+  requireFiles(options, 2);
+  const std::filesystem::path source(options.files[0]);
+  const std::filesystem::path target(options.files[1]);
+  const WaypointFormat& format = formatOf(options, target, formatNames());
+  const bool targetExists = pathTaken(target);
+  if (targetExists && !options.force) {
+    throw base::FatalError(target.string(), "already exists; give --force to replace it");
+  }
+  std::error_code notTheSame;
+  if (targetExists && std::filesystem::equivalent(source, target, notTheSame)) {
+    throw base::FatalError(target.string(),
+                           "is the waypoint file itself; export writes to another file");
+  }
+  const WaypointFileReader reader(source);
+  if (reader.trailingBytes() > 0) {
+    throw base::FatalError(source.string(), "ends in " + partialRecordText(reader.trailingBytes()));
+  }
+  Messages messages(options.quiet);
+  bool anyOtherReading = false;
+  const RecordSource records = [&](const RecordVisitor& visit) {
+    reader.records()([&](std::size_t page, const data::WaypointRecord& record) {
+      if (const auto difference = readingDifference(record)) {
+        messages.add(otherReading, readingDifferenceText(page, *difference));
+        anyOtherReading = true;
+      }
+      visit(page, record);
+    });
+  };
+  const std::string sourceName = source.string();
+  const StreamFiller fill = [&](std::ostream& stream) {
+    format.write(records, TargetSettings{options.datum, sourceName}, stream);
+  };
+  if (targetExists) {
+    replaceFile(target, fill);
+  } else {
+    writeNewFile(target, fill);
+  }
+  if (anyOtherReading) {
+    messages.add(mendHint,
+                 "positions are written as their digits say; \"qvwaypoints mend\" "
+                 "writes a copy that QVCHART reads so too");
+  }
+  messages.write(err);
+  out << target.string() << ": " << counted(reader.recordCount(), "waypoint") << " written; "
+      << datumNote(options.datum, "from WGS 72 to WGS 84") << '\n';
+  return cli::exitSuccess;
+}
+
+}  // namespace qvchart::waypoints

@@ -1,0 +1,273 @@
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/fatal_error.h"
+#include "data/waypoint_record.h"
+#include "waypoints/command_shared.h"
+#include "waypoints/loran_records.h"
+#include "waypoints/record_files.h"
+#include "waypoints/spot_type_symbols.h"
+
+// import: a waypoint file from the waypoints of a source in a format that is
+// read.
+namespace qvchart::waypoints {
+namespace {
+
+constexpr Messages::Kind cutText{Messages::Level::warning, "text cut", "texts cut"};
+constexpr Messages::Kind replacedText{Messages::Level::warning, "replaced character",
+                                      "replaced characters"};
+constexpr Messages::Kind longitudeSense{Messages::Level::warning, "longitude warning",
+                                        "longitude warnings"};
+constexpr Messages::Kind ignoredColumn{Messages::Level::note, "column ignored", "columns ignored"};
+constexpr Messages::Kind defaultedSymbol{Messages::Level::note, "symbol stored as spot type 1",
+                                         "symbols stored as spot type 1"};
+
+// "1 route point and 2 track points were left out", naming only the kinds
+// there were.
+std::string leftOutPoints(std::size_t routePoints, std::size_t trackPoints) {
+  std::string what;
+  if (routePoints > 0) {
+    what = counted(routePoints, "route point");
+  }
+  if (trackPoints > 0) {
+    what += (what.empty() ? "" : " and ") + counted(trackPoints, "track point");
+  }
+  return what + (routePoints + trackPoints == 1 ? " was" : " were") + " left out" +
+         (routePoints > 0 ? " (--route-points imports route points)" : "");
+}
+
+// `recordsBefore`: the records the target held before an append, which a
+// hint must not tell the user to remove.
+void importMessages(const ImportNotes& notes, const CommandOptions& options,
+                    const std::filesystem::path& source, const std::filesystem::path& target,
+                    std::size_t recordsBefore, Messages& messages) {
+  if (!notes.guessedEncoding.empty()) {
+    messages.add(sourceNote, source.string() + " is not UTF-8; read as " + notes.guessedEncoding +
+                                 " (give --encoding to say otherwise)");
+  }
+  for (const std::string& cut : notes.cutTexts) {
+    messages.add(cutText, cut);
+  }
+  if (notes.replacedCharacters > 0) {
+    messages.add(replacedText,
+                 counted(static_cast<std::size_t>(notes.replacedCharacters), "character") +
+                     " outside ASCII stored as '?'");
+  }
+  if (notes.unsignedLongitudes > 0 && notes.onlyUnsignedPositiveLongitudes &&
+      !options.westPositive) {
+    const std::size_t count = static_cast<std::size_t>(notes.unsignedLongitudes);
+    messages.add(
+        longitudeSense,
+        (count == 1
+             ? "the longitude of " + source.string() + " is"
+             : "all " + std::to_string(count) + " longitudes of " + source.string() + " are") +
+            " positive with no sign or hemisphere, and taken as east; if west is "
+            "meant, as the waypoint file writes them, " +
+            (recordsBefore == 0 ? "remove " + target.string() + " and import again"
+                                : "take the new pages off again (truncate -s " +
+                                      std::to_string(recordsBefore * data::waypointRecordSize) +
+                                      " " + target.string() + ") and append again") +
+            " with --west-positive");
+  }
+  const int routePointsLeftOut = notes.routePointsImported ? 0 : notes.routePoints;
+  if (routePointsLeftOut > 0 || notes.trackPoints > 0) {
+    messages.add(sourceNote, leftOutPoints(static_cast<std::size_t>(routePointsLeftOut),
+                                           static_cast<std::size_t>(notes.trackPoints)));
+  }
+  for (const std::string& column : notes.ignoredColumns) {
+    messages.add(ignoredColumn, "column \"" + column + "\" was ignored");
+  }
+  for (const DefaultedSymbol& symbol : notes.defaultedSymbols) {
+    messages.add(defaultedSymbol, "symbol \"" + symbol.symbol + "\" (" +
+                                      counted(static_cast<std::size_t>(symbol.count), "waypoint") +
+                                      ") is no known spot type; stored as 1, " +
+                                      spotTypeName(defaultSpotType));
+  }
+}
+
+std::string foundInstead(const ImportNotes& notes) {
+  if (notes.routePoints > 0) {
+    return "no waypoint, but " +
+           counted(static_cast<std::size_t>(notes.routePoints), "route point") +
+           " (--route-points imports them)";
+  }
+  if (notes.trackPoints > 0) {
+    return "no waypoint, only " +
+           counted(static_cast<std::size_t>(notes.trackPoints), "track point");
+  }
+  return "no waypoint";
+}
+
+// The source as UTF-8 text, converted from the encoding given, declared or
+// found.
+std::string sourceText(const FormatReader& reader, const SourceSettings& settings,
+                       const std::filesystem::path& source, ImportNotes& notes) {
+  Conversion conversion = reader.toUtf8(readTextFile(source), settings);
+  if (const auto& error = conversion.error) {
+    if (!error->line) {
+      throw base::FatalError(source.string(),
+                             "encoding " + error->encoding + " is not one this system knows");
+    }
+    throw base::FatalError(
+        source.string(), "line " + std::to_string(*error->line) + ": not valid " + error->encoding);
+  }
+  if (conversion.converted->guessed) {
+    notes.guessedEncoding = conversion.converted->encoding;
+  }
+  return std::move(conversion.converted->text);
+}
+
+// The titles of the formats for which `keep` holds, joined by `last`.
+std::string titles(bool (*keep)(const WaypointFormat&), std::string_view last) {
+  std::vector<std::string_view> kept;
+  for (const WaypointFormat& format : waypointFormats()) {
+    if (keep(format)) {
+      kept.push_back(format.title);
+    }
+  }
+  return joined(kept, last);
+}
+
+bool readable(const WaypointFormat& format) {
+  return format.reader.has_value();
+}
+
+bool onlyWritten(const WaypointFormat& format) {
+  return !readable(format);
+}
+
+bool takesWestPositive(const WaypointFormat& format) {
+  return format.reader && format.reader->takesWestPositive;
+}
+
+bool takesRoutePoints(const WaypointFormat& format) {
+  return format.reader && format.reader->takesRoutePoints;
+}
+
+// The format of the source and how it is read; usage errors for a format
+// that is only written and for an option its reading has no use for.
+const WaypointFormat& sourceFormat(const CommandOptions& options,
+                                   const std::filesystem::path& source) {
+  const WaypointFormat& format = formatOf(options, source, formatNames(true));
+  if (!format.reader) {
+    throw cli::UsageError{"import reads " + titles(readable, " or ") + "; " +
+                          titles(onlyWritten, " and ") + " are only written"};
+  }
+  if (options.westPositive && !format.reader->takesWestPositive) {
+    throw cli::UsageError{"--west-positive is for " + titles(takesWestPositive, " or ") +
+                          " sources; " + std::string(format.title) +
+                          " longitudes are east positive"};
+  }
+  if (options.routePoints && !format.reader->takesRoutePoints) {
+    throw cli::UsageError{"--route-points is for " + titles(takesRoutePoints, " or ") + " sources"};
+  }
+  return format;
+}
+
+}  // namespace
+
+const std::string_view importHelp =
+    "usage: qvwaypoints import [--append] [--datum wgs84|wgs72] [--format gpx|csv]\n"
+    "                          [--encoding NAME] [--west-positive] [--route-points]\n"
+    "                          [--pair 7980W,7980Y] [--quiet] SOURCE WAYPOINTFILE\n"
+    "\n"
+    "Reads the wpt elements of a GPX file (route and track points are counted and left\n"
+    "out) or the rows of a CSV file with a header line, and writes them as records of\n"
+    "WAYPOINTFILE in their order. An existing WAYPOINTFILE is never overwritten.\n"
+    "\n"
+    "  --append         add the records after the last record of an existing file\n"
+    "  --datum wgs84    positions are WGS 84 and are moved to WGS 72, the datum QVCHART\n"
+    "                   measures on (the default; about 16 m near the chart centre)\n"
+    "  --datum wgs72    positions are taken as they are\n"
+    "  --format F       read SOURCE as gpx or csv whatever its name ends with\n"
+    "  --encoding NAME  SOURCE is in this encoding (windows-1252, ISO-8859-1, UTF-16,\n"
+    "                   any name iconv knows), whatever it declares\n"
+    "  --west-positive  CSV longitudes without sign or letter are west, as the waypoint\n"
+    "                   file writes them\n"
+    "  --route-points   import the points of GPX routes too, in their order\n"
+    "  --pair A,B       the LORAN-C stations of the time differences (else DEFAULTS here)\n"
+    "  --quiet          no notes and warnings, only errors\n"
+    "\n"
+    "CSV positions are in columns latitude and longitude, as decimal degrees (east\n"
+    "positive) or degrees and minutes or seconds, with an optional hemisphere letter\n"
+    "(27 49.567 N) or N/S and E/W columns; or the file's own dd.mmss numbers (north and\n"
+    "west positive, WGS 72) in columns ddmmss_north and ddmmss_west. The separator (comma,\n"
+    "semicolon, tab) is found from the header line. A CSV file that is not UTF-8 or\n"
+    "UTF-16 is read as windows-1252. LORAN-C time differences are in columns td_first\n"
+    "and td_second, or in columns named by station (7980W, 7980Y); a row with time\n"
+    "differences and no position gets the position they give. Texts too long for their\n"
+    "field are cut, and characters outside ASCII are stored as '?'; both are reported.\n";
+
+void importOptions(cli::ArgumentParser& parser, CommandOptions& options) {
+  parser.flag({"--append"}, [&] { options.append = true; });
+  datumOption(parser, options);
+  formatOption(parser, options);
+  parser.value({"--encoding"}, [&](std::string_view value) { options.encoding = value; });
+  parser.flag({"--west-positive"}, [&] { options.westPositive = true; });
+  parser.flag({"--route-points"}, [&] { options.routePoints = true; });
+  pairOption(parser, options);
+  quietOption(parser, options);
+}
+
+int runImport(const CommandOptions& options, std::ostream& out, std::ostream& err) {
+  requireFiles(options, 2);
+  const std::filesystem::path source(options.files[0]);
+  const std::filesystem::path target(options.files[1]);
+  const FormatReader& reader = *sourceFormat(options, source).reader;
+  const std::optional<loran::StationPair> pair = givenPair(options);  // refused, needed or not
+  if (!options.append && pathTaken(target)) {
+    throw base::FatalError(target.string(), "already exists; give --append to add to it");
+  }
+  ImportNotes notes;
+  const std::string sourceName = source.string();
+  const SourceSettings settings{.name = sourceName,
+                                .encoding = options.encoding,
+                                .westPositive = options.westPositive,
+                                .routePoints = options.routePoints};
+  const std::string text = sourceText(reader, settings, source, notes);
+  std::vector<WaypointEntry> entries = reader.read(text, settings, notes);
+  if (entries.empty()) {
+    throw base::FatalError(source.string(),
+                           "holds " + foundInstead(notes) + "; nothing was written");
+  }
+  if (entries.size() > data::largestRecordCount) {
+    throw base::FatalError(source.string(), "holds " + std::to_string(entries.size()) +
+                                                " waypoints; a waypoint file holds at most " +
+                                                std::to_string(data::largestRecordCount));
+  }
+  std::vector<std::string> ambiguousFixes;
+  positionsForEntries(entries, source.string(), options.datum, pair, defaultsFile, ambiguousFixes);
+  std::vector<data::WaypointRecord> records;
+  records.reserve(entries.size());
+  for (const WaypointEntry& entry : entries) {
+    records.push_back(
+        entryToRecord(entry, source.string(), options.datum, reader.positionRule, notes));
+  }
+  const std::string bytes = encodeRecords(records);
+  std::size_t before = 0;
+  if (options.append && std::filesystem::exists(target)) {
+    before = appendRecords(target, bytes, data::largestRecordCount);
+  } else {
+    writeNewFile(target, bytes);
+  }
+  Messages messages(options.quiet);
+  importMessages(notes, options, source, target, before, messages);
+  for (std::string& fix : ambiguousFixes) {
+    messages.add(twoCrossings, std::move(fix));
+  }
+  messages.write(err);
+  out << target.string() << ": " << counted(records.size(), "waypoint") << ' '
+      << (before > 0 ? "added" : "written");
+  if (records.size() == 1) {
+    out << " as page " << before + 1;
+  } else {
+    out << " as pages " << before + 1 << " to " << before + records.size();
+  }
+  out << "; " << datumNote(options.datum, "from WGS 84 to WGS 72") << '\n';
+  return cli::exitSuccess;
+}
+
+}  // namespace qvchart::waypoints

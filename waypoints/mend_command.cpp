@@ -1,0 +1,93 @@
+#include <algorithm>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "base/fatal_error.h"
+#include "data/waypoint_record.h"
+#include "waypoints/command_shared.h"
+#include "waypoints/dms_encoding.h"
+#include "waypoints/number_text.h"
+#include "waypoints/record_files.h"
+#include "waypoints/record_mapping.h"
+
+// mend: a copy of a waypoint file whose positions QVCHART reads as their
+// digits say.
+namespace qvchart::waypoints {
+namespace {
+
+// Puts `record`'s latitude and longitude over those of the record at `at` of
+// `bytes`, every other byte as it was.
+void storePosition(std::string& bytes, std::size_t at, const data::WaypointRecord& record) {
+  const data::RecordBytes encoded = data::encodeWaypoint(record);
+  for (const data::RecordField& field :
+       {data::record_field::latitude, data::record_field::longitude}) {
+    std::copy_n(encoded.begin() + static_cast<std::ptrdiff_t>(field.offset), field.size,
+                bytes.begin() + static_cast<std::ptrdiff_t>(at + field.offset));
+  }
+}
+
+// The number that reads as `dms`'s digits both ways, where it does not yet.
+std::optional<double> mended(double dms) {
+  if (readsAsItsDigits(dms)) {
+    return std::nullopt;
+  }
+  return degreesToDms(*digitsToDegrees(dms));
+}
+
+}  // namespace
+
+const std::string_view mendHelp =
+    "usage: qvwaypoints mend [--quiet] WAYPOINTFILE COPY\n"
+    "\n"
+    "Writes COPY, a copy of WAYPOINTFILE in which each latitude and longitude that QVCHART\n"
+    "reads otherwise than its digits say (83.1 read as 83 10' 40\") is replaced by the\n"
+    "nearest number that reads the same both ways, and lists each page changed. Nothing\n"
+    "else changes; COPY must not exist, so WAYPOINTFILE is never written over.\n";
+
+void mendOptions(cli::ArgumentParser& parser, CommandOptions& options) {
+  quietOption(parser, options);
+}
+
+int runMend(const CommandOptions& options, std::ostream& out, std::ostream& err) {
+  requireFiles(options, 2);
+  const std::filesystem::path source(options.files[0]);
+  const std::filesystem::path copy(options.files[1]);
+  if (pathTaken(copy)) {
+    throw base::FatalError(copy.string(), "already exists; mend writes a new file");
+  }
+  std::string bytes = readWaypointFileBytes(source);
+  const WaypointFileContents contents = decodeWaypointFile(bytes);
+  std::size_t changed = 0;
+  for (std::size_t i = 0; i < contents.records.size(); ++i) {
+    const data::WaypointRecord& record = contents.records[i];
+    const auto latitude = mended(record.latitude);
+    const auto longitude = mended(record.longitude);
+    if (!latitude && !longitude) {
+      continue;
+    }
+    data::WaypointRecord after = record;
+    after.latitude = latitude.value_or(record.latitude);
+    after.longitude = longitude.value_or(record.longitude);
+    storePosition(bytes, i * data::waypointRecordSize, after);
+    ++changed;
+    const auto reading = recordDigitsPosition(after);
+    out << "page " << i + 1 << ": " << exactNumber(record.latitude) << ' '
+        << exactNumber(record.longitude) << " -> " << exactNumber(after.latitude) << ' '
+        << exactNumber(after.longitude)
+        << (reading ? " (" + positionDmsText(*reading) + ")" : std::string()) << '\n';
+  }
+  writeNewFile(copy, bytes);
+  Messages messages(options.quiet);
+  if (contents.trailingBytes > 0) {
+    messages.add(sourceNote, source.string() + " ends in " +
+                                 partialRecordText(contents.trailingBytes) + ", copied as it is");
+  }
+  messages.write(err);
+  out << copy.string() << ": " << counted(contents.records.size(), "page") << ", "
+      << (changed == 0 ? "none" : std::to_string(changed)) << " mended; nothing else changed\n";
+  return cli::exitSuccess;
+}
+
+}  // namespace qvchart::waypoints
