@@ -16,6 +16,7 @@ namespace qvchart::data {
 // n x 128 - 1. The file is shared with the suite's other programs, so the
 // layout is fixed to the byte:
 //
+// clang-format off
 //   offset size encoding                    field
 //        0    8 IEEE 754 binary64           tdSecond   LORAN-C time difference, second station
 //        8    8 IEEE 754 binary64           tdFirst    time difference, first station
@@ -23,10 +24,12 @@ namespace qvchart::data {
 //       24    8 IEEE 754 binary64           longitude  ddd.mmss, west positive
 //       32   20 single-byte text            textA
 //       52    5 single-byte text            code       'C' in place 1 or 2: not on the chart of all
-//       57    2 16-bit two's complement     spotType   1..8; 8, a navigation aid: not on the chart
-//       of all 59   30 single-byte text            textB 89    2 16-bit two's complement     wordA
+//       57    2 16-bit two's complement     spotType   1..8; 8, a navigation aid: not on the chart of all
+//       59   30 single-byte text            textB
+//       89    2 16-bit two's complement     wordA
 //       91   35 single-byte text            textC
 //      126    2 16-bit two's complement     wordB
+// clang-format on
 //
 // Byte order: every number is little-endian. Texts are left-aligned and
 // filled with blanks to their width by the suite's writers; a decoded text

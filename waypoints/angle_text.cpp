@@ -14,17 +14,16 @@ namespace {
 constexpr double minutesPerDegree = 60.0;
 constexpr double secondsPerDegree = 3600.0;
 
-// Marks between the parts of an angle; each stands for a blank.
-constexpr std::array<std::string_view, 10> partMarks{"\xC2\xB0" /* ° */,
-                                                     "\xC2\xBA" /* º */,
-                                                     "d",
-                                                     "''",
-                                                     "'",
-                                                     "\xE2\x80\xB2" /* ′ */,
-                                                     "\xE2\x80\x99" /* ’ */,
-                                                     "\"",
-                                                     "\xE2\x80\xB3" /* ″ */,
-                                                     ":"};
+// Marks between the parts of an angle; each stands for a blank. Two
+// apostrophes, for seconds, come before the one for minutes.
+// clang-format off
+constexpr std::array<std::string_view, 10> partMarks{
+    "\xC2\xB0" /* ° */, "\xC2\xBA" /* º */, "d",          // degrees
+    "''",                                                 // seconds
+    "'", "\xE2\x80\xB2" /* ′ */, "\xE2\x80\x99" /* ’ */,  // minutes
+    "\"", "\xE2\x80\xB3" /* ″ */,                         // seconds
+    ":"};                                                 // any part
+// clang-format on
 
 char upper(char c) {
   return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

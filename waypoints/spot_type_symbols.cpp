@@ -41,24 +41,37 @@ constexpr std::array<SymbolSpotType, 16> symbolTable{{
     {"Obstruction", 7},
 }};
 
+// clang-format off
 // Navigation aids in the symbol sets of chart plotters and charting programs,
 // lower case; a symbol holding one of these is spot type 8.
-constexpr std::array<std::string_view, 6> navigationAidWords{"buoy",  "bouy",    "beacon",
-                                                             "light", "daymark", "navaid"};
+constexpr std::array<std::string_view, 6> navigationAidWords{
+    "buoy", "bouy", "beacon", "light", "daymark", "navaid"};
 
+// By spot type; the first for the values outside 1..8.
 constexpr std::array<std::string_view, data::lastSpotType + 1> writtenSymbols{
-    "Waypoint", "Waypoint",    "Dropoff",   "Reef",       "Fishing Hot Spot Facility",
-    "Inlet",    "Scenic Area", "Shipwreck", "Buoy, White"};
+    "Waypoint",                   // other values
+    "Waypoint",                   // 1
+    "Dropoff",                    // 2
+    "Reef",                       // 3
+    "Fishing Hot Spot Facility",  // 4
+    "Inlet",                      // 5
+    "Scenic Area",                // 6
+    "Shipwreck",                  // 7
+    "Buoy, White",                // 8
+};
 
-constexpr std::array<std::string_view, data::lastSpotType + 1> spotTypeNames{"",
-                                                                             "depression",
-                                                                             "drop-off or ledge",
-                                                                             "mound or rocks",
-                                                                             "undercut",
-                                                                             "pass or inlet",
-                                                                             "landmark",
-                                                                             "man-made obstruction",
-                                                                             "navigation aid"};
+constexpr std::array<std::string_view, data::lastSpotType + 1> spotTypeNames{
+    "",                      // other values are named by their number
+    "depression",            // 1
+    "drop-off or ledge",     // 2
+    "mound or rocks",        // 3
+    "undercut",              // 4
+    "pass or inlet",         // 5
+    "landmark",              // 6
+    "man-made obstruction",  // 7
+    "navigation aid",        // 8
+};
+// clang-format on
 
 }  // namespace
 
