@@ -12,7 +12,9 @@ namespace {
 constexpr std::string_view overview =
     "usage: qvwaypoints COMMAND [OPTIONS] FILES\n"
     "\n"
-    "Moves fishing spots between a QVCHART waypoint file (LOCATION.<ext>) and GPX or CSV.\n"
+    "Makes a QVCHART waypoint file (LOCATION.<ext>) from GPX or CSV and writes one\n"
+    "out as GPX, CSV, KML or GeoJSON; lists and mends its records; and fills in\n"
+    "positions from LORAN-C time differences, or time differences from positions.\n"
     "\n"
     "commands:\n"
     "  import SOURCE.gpx|SOURCE.csv WAYPOINTFILE   make a waypoint file from GPX or CSV\n"
