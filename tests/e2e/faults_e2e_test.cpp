@@ -209,27 +209,13 @@ TEST_F(FaultTest, ASpoolCommandThatFailsIsReportedAtTheHandOver) {
   expectReport("qvchart: printer command \"cat > /dev/null; exit 3\": exited with status 3\n");
 }
 
-TEST_F(FaultTest, ATerminalResizedWhileAPagePrintsShowsTheNoticeThenGoesOn) {
-  const InProcessRun expected = runInProcess(folder_.path(), "25", today());
-  printerSetting_ = slowSpoolInto(4096, 20);
-  startRecordingModes();
-  ASSERT_NO_FATAL_FAILURE(typeWhenShown(menuPrompt, {"2"}));
-  ASSERT_TRUE(session_->waitForText("RECORDS OUT OF RANGE:")) << describe();
-  session_->resize(40, 10);
-  Rows notice = blankScreen(40, 10);
-  notice[0] = std::string(tooSmallNotice).substr(0, 40);
-  expectScreen(notice);
-  session_->resize(80, 25);
-  expectScreen(menuScreen("32"));
-  ASSERT_TRUE(waitUntilPrinted(expected.printed.size())) << describe();
-  session_->sendKeys({"5"});
-  EXPECT_EQ(session_->waitForExit(seconds(30)), 0) << describe();
-  EXPECT_TRUE(testing_support::sameBytes(printed(), expected.printed));
-  EXPECT_TRUE(terminalRestored());
-}
+// The chart of all waypoints into a slow spool, the terminal made too small
+// while its page prints and `keysAtNotice` typed at the notice, then large
+// again: the menu comes back and the page is the whole page.
+class ResizedWhilePrintingTest : public FaultTest,
+                                 public testing::WithParamInterface<std::vector<std::string>> {};
 
-// The E typed at the notice is not the chart's: the page prints whole.
-TEST_F(FaultTest, AnETypedWhileTheNoticeShowsLeavesThePageWhole) {
+TEST_P(ResizedWhilePrintingTest, ShowsTheNoticeThenGoesOnWithThePageWhole) {
   const InProcessRun expected = runInProcess(folder_.path(), "25", today());
   printerSetting_ = slowSpoolInto(4096, 40);
   startRecordingModes();
@@ -239,19 +225,29 @@ TEST_F(FaultTest, AnETypedWhileTheNoticeShowsLeavesThePageWhole) {
   Rows notice = blankScreen(40, 10);
   notice[0] = std::string(tooSmallNotice).substr(0, 40);
   expectScreen(notice);
-  session_->sendKeys({"E"});
-  // More than a full pipe still to come, so the page's rows were printing.
-  ASSERT_LT(printed().size() + 128 * 1024, expected.printed.size())
-      << "the page went out too soon to tell";
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  if (!GetParam().empty()) {
+    session_->sendKeys(GetParam());
+    // More than a full pipe still to come, so the page's rows were printing.
+    ASSERT_LT(printed().size() + 128 * 1024, expected.printed.size())
+        << "the page went out too soon to tell";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
   session_->resize(80, 25);
-  ASSERT_TRUE(waitUntilPrinted(expected.printed.size())) << describe();
   expectScreen(menuScreen("32"));
+  ASSERT_TRUE(waitUntilPrinted(expected.printed.size())) << describe();
   session_->sendKeys({"5"});
   EXPECT_EQ(session_->waitForExit(seconds(30)), 0) << describe();
   EXPECT_TRUE(testing_support::sameBytes(printed(), expected.printed));
   EXPECT_TRUE(terminalRestored());
 }
+
+// An E typed at the notice is not the chart's: it does not cut it short.
+INSTANTIATE_TEST_SUITE_P(KeysAtTheNotice, ResizedWhilePrintingTest,
+                         testing::Values(std::vector<std::string>{}, std::vector<std::string>{"E"}),
+                         [](const testing::TestParamInfo<std::vector<std::string>>& param) {
+                           return param.param.empty() ? std::string("NoKey")
+                                                      : "Key" + param.param.front();
+                         });
 
 struct InterruptCase {
   std::string name;
