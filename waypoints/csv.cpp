@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <map>
-#include <sstream>
 
 #include "base/fatal_error.h"
 #include "loran/stations.h"
@@ -496,13 +495,6 @@ void writeCsv(const RecordSource& records, Datum datum, std::string_view fileNam
     out << ',' << exactNumber(r.tdSecond) << ',' << exactNumber(r.tdFirst) << ',' << r.wordA << ','
         << r.wordB << ",\"POINT (" << longitude << ' ' << latitude << ")\"\n";
   });
-}
-
-std::string writeCsv(const std::vector<data::WaypointRecord>& records, Datum datum,
-                     std::string_view fileName) {
-  std::ostringstream out;
-  writeCsv(recordsOf(records), datum, fileName, out);
-  return out.str();
 }
 
 }  // namespace qvchart::waypoints

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <ostream>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -80,7 +79,5 @@ std::vector<WaypointEntry> parseCsv(std::string_view text, std::string_view sour
 // not on the earth.
 void writeCsv(const RecordSource& records, Datum datum, std::string_view fileName,
               std::ostream& out);
-std::string writeCsv(const std::vector<data::WaypointRecord>& records, Datum datum,
-                     std::string_view fileName);
 
 }  // namespace qvchart::waypoints

@@ -4,7 +4,6 @@
 #include <array>
 #include <optional>
 #include <pugixml.hpp>
-#include <sstream>
 
 #include "base/fatal_error.h"
 #include "waypoints/number_parsing.h"
@@ -328,13 +327,6 @@ void writeGpx(const RecordSource& records, Datum datum, std::string_view fileNam
     out << "  </wpt>\n";
   });
   out << (empty ? " />\n" : "</gpx>\n");
-}
-
-std::string writeGpx(const std::vector<data::WaypointRecord>& records, Datum datum,
-                     std::string_view fileName) {
-  std::ostringstream out;
-  writeGpx(recordsOf(records), datum, fileName, out);
-  return out.str();
 }
 
 }  // namespace qvchart::waypoints

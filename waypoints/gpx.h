@@ -1,7 +1,6 @@
 #pragma once
 
 #include <ostream>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -66,7 +65,5 @@ std::vector<WaypointEntry> parseGpx(std::string_view text, std::string_view sour
 // whose position is not on the earth.
 void writeGpx(const RecordSource& records, Datum datum, std::string_view fileName,
               std::ostream& out);
-std::string writeGpx(const std::vector<data::WaypointRecord>& records, Datum datum,
-                     std::string_view fileName);
 
 }  // namespace qvchart::waypoints

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/written_export.h"
 #include "waypoints/csv.h"
 #include "waypoints/gpx.h"
 #include "waypoints/kml_geojson.h"
@@ -17,6 +18,8 @@
 
 namespace qvchart::waypoints {
 namespace {
+
+using testing_support::writtenExport;
 
 std::vector<data::WaypointRecord> fullFile() {
   std::vector<data::WaypointRecord> records;
@@ -51,13 +54,13 @@ void importAll(const std::vector<WaypointEntry>& entries, PositionRule rule) {
 
 void BM_ExportGpx(benchmark::State& state) {
   for (auto _ : state) {
-    benchmark::DoNotOptimize(writeGpx(records(), Datum::wgs84, "bench"));
+    benchmark::DoNotOptimize(writtenExport(writeGpx, records(), Datum::wgs84, "bench"));
   }
 }
 BENCHMARK(BM_ExportGpx)->Unit(benchmark::kMillisecond);
 
 void BM_ParseGpx(benchmark::State& state) {
-  const std::string gpx = writeGpx(records(), Datum::wgs84, "bench");
+  const std::string gpx = writtenExport(writeGpx, records(), Datum::wgs84, "bench");
   for (auto _ : state) {
     ImportNotes notes;
     benchmark::DoNotOptimize(parseGpx(gpx, "bench", GpxOptions{}, notes));
@@ -66,7 +69,7 @@ void BM_ParseGpx(benchmark::State& state) {
 BENCHMARK(BM_ParseGpx)->Unit(benchmark::kMillisecond);
 
 void BM_ImportGpx(benchmark::State& state) {
-  const std::string gpx = writeGpx(records(), Datum::wgs84, "bench");
+  const std::string gpx = writtenExport(writeGpx, records(), Datum::wgs84, "bench");
   for (auto _ : state) {
     ImportNotes notes;
     importAll(parseGpx(gpx, "bench", GpxOptions{}, notes), PositionRule::preferDecimal);
@@ -76,13 +79,13 @@ BENCHMARK(BM_ImportGpx)->Unit(benchmark::kMillisecond);
 
 void BM_ExportCsv(benchmark::State& state) {
   for (auto _ : state) {
-    benchmark::DoNotOptimize(writeCsv(records(), Datum::wgs84, "bench"));
+    benchmark::DoNotOptimize(writtenExport(writeCsv, records(), Datum::wgs84, "bench"));
   }
 }
 BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond);
 
 void BM_ParseCsv(benchmark::State& state) {
-  const std::string csv = writeCsv(records(), Datum::wgs84, "bench");
+  const std::string csv = writtenExport(writeCsv, records(), Datum::wgs84, "bench");
   for (auto _ : state) {
     ImportNotes notes;
     benchmark::DoNotOptimize(parseCsv(csv, "bench", CsvOptions{}, notes));
@@ -91,7 +94,7 @@ void BM_ParseCsv(benchmark::State& state) {
 BENCHMARK(BM_ParseCsv)->Unit(benchmark::kMillisecond);
 
 void BM_ImportCsv(benchmark::State& state) {
-  const std::string csv = writeCsv(records(), Datum::wgs84, "bench");
+  const std::string csv = writtenExport(writeCsv, records(), Datum::wgs84, "bench");
   for (auto _ : state) {
     ImportNotes notes;
     importAll(parseCsv(csv, "bench", CsvOptions{}, notes), PositionRule::mustAgree);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/fatal_error.h"
+#include "tests/support/written_export.h"
 #include "waypoint_fixtures.h"
 
 namespace qvchart::waypoints {
@@ -12,6 +13,7 @@ namespace {
 
 using fixtures::fixture;
 using fixtures::record;
+using testing_support::writtenExport;
 
 std::vector<data::WaypointRecord> imported(const std::string& csv, Datum datum,
                                            ImportNotes& notes) {
@@ -144,7 +146,7 @@ TEST(CsvExport, WritesTheseRows) {
   ledge.tdSecond = 14123.45;
   ledge.wordB = -3;
   const data::WaypointRecord wreck = record(-27.1, 200.0, "WRECK \xE9 50%", "", 0);
-  EXPECT_EQ(writeCsv({ledge, wreck}, Datum::wgs84, "LOCATION.DAT"),
+  EXPECT_EQ(writtenExport(writeCsv, {ledge, wreck}),
             "page,latitude,longitude,ddmmss_north,ddmmss_west,code,spot_type,text_a,text_b,text_c,"
             "td_second,td_first,word_a,word_b,wkt\n"
             "1,27.817815188,-82.761512778,27.4904,82.4542,\"C1\",2,\"BIG \"\"LEDGE\"\", N\",\"\","

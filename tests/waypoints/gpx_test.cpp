@@ -6,6 +6,7 @@
 
 #include "base/fatal_error.h"
 #include "geo/dms.h"
+#include "tests/support/written_export.h"
 #include "waypoint_fixtures.h"
 #include "waypoints/spot_type_symbols.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 using fixtures::fixture;
 using fixtures::record;
+using testing_support::writtenExport;
 
 // Every entry of a GPX text as the records an import would store, texts
 // filled to their widths.
@@ -207,8 +209,7 @@ TEST(GpxImport, ExtensionsOfOtherNamespacesAreLeftAlone) {
 }
 
 TEST(GpxExport, WritesThisDocument) {
-  EXPECT_EQ(writeGpx(fixtures::exportedRecords(), Datum::wgs84, "LOCATION.DAT"),
-            fixture("exported.gpx"));
+  EXPECT_EQ(writtenExport(writeGpx, fixtures::exportedRecords()), fixture("exported.gpx"));
 }
 
 }  // namespace

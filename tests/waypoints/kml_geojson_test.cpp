@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "base/fatal_error.h"
+#include "tests/support/written_export.h"
 #include "waypoint_fixtures.h"
 #include "waypoints/csv.h"
 #include "waypoints/gpx.h"
@@ -15,27 +16,21 @@ namespace {
 
 using fixtures::fixture;
 using fixtures::record;
-
-std::string written(void (*write)(const RecordSource&, Datum, std::string_view, std::ostream&),
-                    const std::vector<data::WaypointRecord>& records) {
-  std::ostringstream out;
-  write(recordsOf(records), Datum::wgs84, "LOCATION.DAT", out);
-  return out.str();
-}
+using testing_support::writtenExport;
 
 TEST(KmlExport, WritesThisDocument) {
-  EXPECT_EQ(written(writeKml, fixtures::exportedRecords()), fixture("exported.kml"));
+  EXPECT_EQ(writtenExport(writeKml, fixtures::exportedRecords()), fixture("exported.kml"));
 }
 
 TEST(GeoJsonExport, WritesThisDocument) {
-  EXPECT_EQ(written(writeGeoJson, fixtures::exportedRecords()), fixture("exported.geojson"));
+  EXPECT_EQ(writtenExport(writeGeoJson, fixtures::exportedRecords()), fixture("exported.geojson"));
 }
 
 TEST(GeoJsonExport, TimeDifferencesThatAreNoNumberAreNull) {
   data::WaypointRecord r = record(27.4904, 82.4542, "A \"QUOTED\" \\ NAME", "", 1);
   r.tdSecond = std::nan("");
   r.tdFirst = -INFINITY;
-  const std::string json = written(writeGeoJson, {r});
+  const std::string json = writtenExport(writeGeoJson, {r});
   EXPECT_NE(json.find("\"name\":\"A \\\"QUOTED\\\" \\\\ NAME\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"tdSecond\":null,\"tdFirst\":null,"), std::string::npos) << json;
 }
@@ -43,11 +38,11 @@ TEST(GeoJsonExport, TimeDifferencesThatAreNoNumberAreNull) {
 TEST(Export, EveryFormatNamesThePageNotOnTheEarth) {
   std::vector<data::WaypointRecord> records = fixtures::exportedRecords();
   records.push_back(record(89.99, 82.0, "", "", 1));
-  using Writer = void (*)(const RecordSource&, Datum, std::string_view, std::ostream&);
-  for (const Writer write :
-       {Writer{writeGpx}, Writer{writeCsv}, Writer{writeKml}, Writer{writeGeoJson}}) {
+  using testing_support::WaypointWriter;
+  for (const WaypointWriter write : {WaypointWriter{writeGpx}, WaypointWriter{writeCsv},
+                                     WaypointWriter{writeKml}, WaypointWriter{writeGeoJson}}) {
     try {
-      written(write, records);
+      writtenExport(write, records);
       ADD_FAILURE() << "no error";
     } catch (const base::FatalError& error) {
       EXPECT_STREQ(error.what(),
