@@ -15,30 +15,11 @@ using fixtures::fixture;
 using fixtures::record;
 using testing_support::writtenExport;
 
-std::vector<data::WaypointRecord> imported(const std::string& csv, Datum datum,
-                                           ImportNotes& notes) {
-  std::vector<data::WaypointRecord> records;
-  for (const WaypointEntry& entry : parseCsv(csv, "SPOTS.csv", CsvOptions{}, notes)) {
-    const data::WaypointRecord r =
-        entryToRecord(entry, "SPOTS.csv", datum, PositionRule::mustAgree, notes);
-    records.push_back(data::decodeWaypoint(data::encodeWaypoint(r)));
-  }
-  return records;
-}
-
-std::string importError(const std::string& csv) {
-  ImportNotes notes;
-  try {
-    imported(csv, Datum::wgs72, notes);
-  } catch (const base::FatalError& error) {
-    return error.what();
-  }
-  return "no error";
-}
+const fixtures::Importer importer("csv");
 
 TEST(CsvImport, SpreadsheetGivesTheseRecords) {
   ImportNotes notes;
-  const auto records = imported(fixture("spreadsheet.csv"), Datum::wgs72, notes);
+  const auto records = importer.imported(fixture("spreadsheet.csv"), Datum::wgs72, notes);
 
   data::WaypointRecord ledge = record(27.3, std::nextafter(83.1, 90.0), "Ten Mile Ledge", "", 2);
   ledge.textB = "grouper, snapper" + std::string(14, ' ');
@@ -56,8 +37,8 @@ TEST(CsvImport, SpreadsheetGivesTheseRecords) {
 
 TEST(CsvImport, DdMmSsColumnsAreStoredAsTheyAre) {
   ImportNotes notes;
-  const auto records =
-      imported("lat_ddmmss,lon_ddmmss,code\n27.4904,82.4542,C1\n83.1,83.1,\n", Datum::wgs84, notes);
+  const auto records = importer.imported(
+      "lat_ddmmss,lon_ddmmss,code\n27.4904,82.4542,C1\n83.1,83.1,\n", Datum::wgs84, notes);
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].latitude, 27.4904);
   EXPECT_EQ(records[0].longitude, 82.4542);
@@ -67,13 +48,14 @@ TEST(CsvImport, DdMmSsColumnsAreStoredAsTheyAre) {
 
 TEST(CsvImport, BothPositionPairsMustBeTheSamePlace) {
   ImportNotes notes;
-  const auto agreeing =
-      imported("latitude,longitude,lat_ddmmss,lon_ddmmss\n27.817778,-82.761667,27.4904,82.4542\n",
-               Datum::wgs72, notes);
+  const auto agreeing = importer.imported(
+      "latitude,longitude,lat_ddmmss,lon_ddmmss\n27.817778,-82.761667,27.4904,82.4542\n",
+      Datum::wgs72, notes);
   ASSERT_EQ(agreeing.size(), 1u);
   EXPECT_EQ(agreeing[0].latitude, 27.4904);
-  EXPECT_EQ(importError("latitude,longitude,lat_ddmmss,lon_ddmmss\n"
-                        "27.9,-82.761667,27.4904,82.4542\n"),
+  EXPECT_EQ(importer.error("latitude,longitude,lat_ddmmss,lon_ddmmss\n"
+                           "27.9,-82.761667,27.4904,82.4542\n",
+                           Datum::wgs72),
             "SPOTS.csv: line 2: the decimal and the dd.mmss position are different places; keep "
             "one of them");
 }
@@ -125,14 +107,15 @@ TEST(CsvImport, BadRowsGetAnErrorWithTheirLine) {
        "SPOTS.csv: line 2: dd.mmss position 89.99 82 is not on the earth"},
   };
   for (const auto& c : cases) {
-    EXPECT_TRUE(importError(c.csv).starts_with(c.error)) << c.label << ": " << importError(c.csv);
+    EXPECT_TRUE(importer.error(c.csv, Datum::wgs72).starts_with(c.error))
+        << c.label << ": " << importer.error(c.csv, Datum::wgs72);
   }
 }
 
 TEST(CsvImport, LongTextsAreCutAndNamed) {
   ImportNotes notes;
-  const auto records = imported("lat,lon,name,code\n27,-83,ABCDEFGHIJKLMNOPQRSTUVWXYZ,CODE99\n",
-                                Datum::wgs72, notes);
+  const auto records = importer.imported(
+      "lat,lon,name,code\n27,-83,ABCDEFGHIJKLMNOPQRSTUVWXYZ,CODE99\n", Datum::wgs72, notes);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].textA, "ABCDEFGHIJKLMNOPQRST");
   EXPECT_EQ(records[0].code, "CODE9");

@@ -17,28 +17,7 @@ using fixtures::fixture;
 using fixtures::record;
 using testing_support::writtenExport;
 
-// Every entry of a GPX text as the records an import would store, texts
-// filled to their widths.
-std::vector<data::WaypointRecord> imported(const std::string& gpx, Datum datum,
-                                           ImportNotes& notes) {
-  std::vector<data::WaypointRecord> records;
-  for (const WaypointEntry& entry : parseGpx(gpx, "SPOTS.gpx", GpxOptions{}, notes)) {
-    const data::WaypointRecord r =
-        entryToRecord(entry, "SPOTS.gpx", datum, PositionRule::preferDecimal, notes);
-    records.push_back(data::decodeWaypoint(data::encodeWaypoint(r)));
-  }
-  return records;
-}
-
-std::string importError(const std::string& gpx) {
-  ImportNotes notes;
-  try {
-    imported(gpx, Datum::wgs84, notes);
-  } catch (const base::FatalError& error) {
-    return error.what();
-  }
-  return "no error";
-}
+const fixtures::Importer importer("gpx");
 
 std::string wrapped(const std::string& waypoints) {
   return "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" "
@@ -48,7 +27,7 @@ std::string wrapped(const std::string& waypoints) {
 
 TEST(GpxImport, PlotterFileGivesTheseRecords) {
   ImportNotes notes;
-  const auto records = imported(fixture("plotter.gpx"), Datum::wgs72, notes);
+  const auto records = importer.imported(fixture("plotter.gpx"), Datum::wgs72, notes);
 
   data::WaypointRecord ledge = record(27.3, std::nextafter(83.1, 90.0), "Ten Mile Ledge", "", 2);
   ledge.textB = "grouper on the north end      ";
@@ -72,8 +51,8 @@ TEST(GpxImport, PlotterFileGivesTheseRecords) {
 
 TEST(GpxImport, Wgs84PositionsAreMovedToWgs72) {
   ImportNotes notes;
-  const auto records =
-      imported(wrapped("<wpt lat=\"27.817911\" lon=\"-82.761515\"/>\n"), Datum::wgs84, notes);
+  const auto records = importer.imported(wrapped("<wpt lat=\"27.817911\" lon=\"-82.761515\"/>\n"),
+                                         Datum::wgs84, notes);
   ASSERT_EQ(records.size(), 1u);
   // 27 49' 4.4796" N 82 45' 41.454" W moves 0.1347" south and 0.554" west
   // (0.0001 in dd.mmss is one second).
@@ -102,9 +81,9 @@ TEST(GpxImport, SymbolsAndTypesGiveSpotTypes) {
   };
   for (const auto& c : cases) {
     ImportNotes notes;
-    const auto records =
-        imported(wrapped(std::string("<wpt lat=\"27\" lon=\"-83\">") + c.element + "</wpt>\n"),
-                 Datum::wgs72, notes);
+    const auto records = importer.imported(
+        wrapped(std::string("<wpt lat=\"27\" lon=\"-83\">") + c.element + "</wpt>\n"), Datum::wgs72,
+        notes);
     ASSERT_EQ(records.size(), 1u) << c.element;
     EXPECT_EQ(records[0].spotType, c.spotType) << c.element;
   }
@@ -147,7 +126,8 @@ TEST(GpxImport, HostileOrBrokenInputGetsAnErrorWithItsLine) {
        "SPOTS.gpx: line 5: qv:spotType \"40000\" is not a whole number from -32768 to 32767"},
   };
   for (const auto& c : cases) {
-    EXPECT_TRUE(importError(c.gpx).starts_with(c.error)) << c.label << ": " << importError(c.gpx);
+    EXPECT_TRUE(importer.error(c.gpx, Datum::wgs84).starts_with(c.error))
+        << c.label << ": " << importer.error(c.gpx, Datum::wgs84);
   }
 }
 
@@ -164,11 +144,11 @@ TEST(GpxImport, ExtensionGivesExactFieldsWhereTheyStillAgree) {
       "<qv:textB>  two blanks</qv:textB><qv:textC>50%25</qv:textC>"
       "<qv:wordA>-7</qv:wordA><qv:wordB>32767</qv:wordB>";
   ImportNotes notes;
-  const auto same = imported(withExtension("<wpt lat=\"27.817778\" lon=\"-82.761667\">"
-                                           "<name>BIG? LEDGE</name><cmt>two blanks</cmt>"
-                                           "<desc>50%</desc><sym>Reef</sym>",
-                                           fields),
-                             Datum::wgs72, notes);
+  const auto same = importer.imported(withExtension("<wpt lat=\"27.817778\" lon=\"-82.761667\">"
+                                                    "<name>BIG? LEDGE</name><cmt>two blanks</cmt>"
+                                                    "<desc>50%</desc><sym>Reef</sym>",
+                                                    fields),
+                                      Datum::wgs72, notes);
   data::WaypointRecord expected = record(27.4904, 82.4542, "BIG\xE9 LEDGE",
                                          "C\xE9"
                                          "1",
@@ -183,10 +163,10 @@ TEST(GpxImport, ExtensionGivesExactFieldsWhereTheyStillAgree) {
   EXPECT_EQ(same[0], expected);
 
   // Moved 0.001 degree and renamed in another program: those changes win.
-  const auto moved = imported(withExtension("<wpt lat=\"27.818778\" lon=\"-82.761667\">"
-                                            "<name>NEW NAME</name><cmt>two blanks</cmt>",
-                                            fields),
-                              Datum::wgs72, notes);
+  const auto moved = importer.imported(withExtension("<wpt lat=\"27.818778\" lon=\"-82.761667\">"
+                                                     "<name>NEW NAME</name><cmt>two blanks</cmt>",
+                                                     fields),
+                                       Datum::wgs72, notes);
   ASSERT_EQ(moved.size(), 1u);
   EXPECT_NEAR(geo::dmsToDegrees(moved[0].latitude), 27.818778, 1e-9);
   EXPECT_NEAR(geo::dmsToDegrees(moved[0].longitude), 82.761667, 1e-9);
@@ -198,11 +178,11 @@ TEST(GpxImport, ExtensionGivesExactFieldsWhereTheyStillAgree) {
 
 TEST(GpxImport, ExtensionsOfOtherNamespacesAreLeftAlone) {
   ImportNotes notes;
-  const auto records =
-      imported(wrapped("<wpt lat=\"27\" lon=\"-83\"><name>A</name><extensions>"
-                       "<qv:waypoint xmlns:qv=\"http://example.com/other\"><qv:code>XX</qv:code>"
-                       "<qv:spotType>5</qv:spotType></qv:waypoint></extensions></wpt>\n"),
-               Datum::wgs72, notes);
+  const auto records = importer.imported(
+      wrapped("<wpt lat=\"27\" lon=\"-83\"><name>A</name><extensions>"
+              "<qv:waypoint xmlns:qv=\"http://example.com/other\"><qv:code>XX</qv:code>"
+              "<qv:spotType>5</qv:spotType></qv:waypoint></extensions></wpt>\n"),
+      Datum::wgs72, notes);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].code, "     ");
   EXPECT_EQ(records[0].spotType, 1);

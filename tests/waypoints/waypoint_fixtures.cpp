@@ -1,5 +1,6 @@
 #include "waypoint_fixtures.h"
 
+#include "base/fatal_error.h"
 #include "tests/support/temporary_folder.h"
 
 namespace qvchart::waypoints::fixtures {
@@ -31,6 +32,33 @@ std::vector<data::WaypointRecord> exportedRecords() {
   wreck.wordA = -1;
   wreck.wordB = 1234;
   return {ledge, wreck};
+}
+
+Importer::Importer(std::string_view formatName)
+    : format_(*formatNamed(formatName)), sourceName_("SPOTS." + std::string(formatName)) {}
+
+std::vector<data::WaypointRecord> Importer::imported(const std::string& text, Datum datum,
+                                                     ImportNotes& notes) const {
+  const FormatReader& reader = *format_.reader;
+  SourceSettings settings;
+  settings.name = sourceName_;
+  std::vector<data::WaypointRecord> records;
+  for (const WaypointEntry& entry : reader.read(text, settings, notes)) {
+    const data::WaypointRecord r =
+        entryToRecord(entry, sourceName_, datum, reader.positionRule, notes);
+    records.push_back(data::decodeWaypoint(data::encodeWaypoint(r)));
+  }
+  return records;
+}
+
+std::string Importer::error(const std::string& text, Datum datum) const {
+  ImportNotes notes;
+  try {
+    imported(text, datum, notes);
+  } catch (const base::FatalError& error) {
+    return error.what();
+  }
+  return "no error";
 }
 
 }  // namespace qvchart::waypoints::fixtures

@@ -2,9 +2,13 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/waypoint_file.h"
+#include "waypoints/datum.h"
+#include "waypoints/formats.h"
+#include "waypoints/import_notes.h"
 
 namespace qvchart::waypoints::fixtures {
 
@@ -19,5 +23,23 @@ data::WaypointRecord record(double latitude, double longitude, const std::string
 // Two records every export fixture (exported.gpx, .kml, .geojson) is written
 // from: texts XML must escape, a byte outside ASCII, a wrapping longitude.
 std::vector<data::WaypointRecord> exportedRecords();
+
+// Source texts of one format read as an import reads them, by the format's
+// reader and position rule, from a source named "SPOTS.<format>".
+class Importer {
+ public:
+  explicit Importer(std::string_view formatName);
+
+  // Every entry of `text` as the record the import stores, texts filled to
+  // their widths.
+  std::vector<data::WaypointRecord> imported(const std::string& text, Datum datum,
+                                             ImportNotes& notes) const;
+  // What the import of `text` fails with, or "no error".
+  std::string error(const std::string& text, Datum datum) const;
+
+ private:
+  const WaypointFormat& format_;
+  std::string sourceName_;
+};
 
 }  // namespace qvchart::waypoints::fixtures
