@@ -39,6 +39,9 @@ TEST(RoundTrip, FileToGpxOrCsvAndBackIsByteIdentical) {
       ASSERT_EQ(imported.status, exitSuccess) << imported.failure;
       EXPECT_EQ(readFileText(folder / "BACK.DAT"), awkwardFile()) << format << " " << datum;
       EXPECT_EQ(imported.err, "") << format << " " << datum;
+      EXPECT_EQ(folder.names(),
+                (std::vector<std::string>{"BACK.DAT", "LOCATION.DAT", "OUT." + format}))
+          << format << " " << datum;
     }
   }
 }
