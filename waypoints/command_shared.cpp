@@ -88,6 +88,22 @@ void forceOption(cli::ArgumentParser& parser, CommandOptions& options) {
   parser.flag({"--force"}, [&] { options.force = true; });
 }
 
+void acceptPoorOption(cli::ArgumentParser& parser, CommandOptions& options) {
+  parser.flag({"--accept-poor"}, [&] { options.acceptPoor = true; });
+}
+
+void addChanges(RecordChanges& changes, const Messages::Kind& left, Messages& messages) {
+  for (std::string& line : changes.leftAsTheyWere) {
+    messages.add(left, std::move(line));
+  }
+  for (std::string& line : changes.poor) {
+    messages.add(poorFixes, std::move(line));
+  }
+  for (std::string& line : changes.ambiguous) {
+    messages.add(twoCrossings, std::move(line));
+  }
+}
+
 void pairOption(cli::ArgumentParser& parser, CommandOptions& options) {
   parser.value({"--pair"}, [&](std::string_view value) { options.pair = value; });
 }

@@ -12,6 +12,7 @@
 #include "loran/fix.h"
 #include "waypoints/datum.h"
 #include "waypoints/formats.h"
+#include "waypoints/loran_records.h"
 #include "waypoints/messages.h"
 
 // What the commands of qvwaypoints share: the options of a command line, the
@@ -33,6 +34,7 @@ struct CommandOptions {
   std::optional<std::string_view> pair;
   std::optional<loran::Position> near;
   bool all = false;
+  bool acceptPoor = false;
   std::vector<std::string_view> files;
 };
 
@@ -69,12 +71,18 @@ void formatOption(cli::ArgumentParser& parser, CommandOptions& options);
 void quietOption(cli::ArgumentParser& parser, CommandOptions& options);
 void forceOption(cli::ArgumentParser& parser, CommandOptions& options);
 void pairOption(cli::ArgumentParser& parser, CommandOptions& options);
+void acceptPoorOption(cli::ArgumentParser& parser, CommandOptions& options);
 
 // The messages more than one command gives.
 inline constexpr Messages::Kind sourceNote{Messages::Level::note, "note on the source",
                                            "notes on the source"};
 inline constexpr Messages::Kind twoCrossings{Messages::Level::warning, "fix with two crossings",
                                              "fixes with two crossings"};
+inline constexpr Messages::Kind poorFixes{Messages::Level::warning, "poor fix", "poor fixes"};
+
+// The lines of a conversion's changes: those left as they were as `left`,
+// then the poor fixes, then the fixes with two crossings.
+void addChanges(RecordChanges& changes, const Messages::Kind& left, Messages& messages);
 
 // Each command's help, the options it declares besides --help, and its body,
 // which reports to `out` and warns on `err`.

@@ -16,6 +16,9 @@
 namespace qvchart::waypoints {
 namespace {
 
+constexpr Messages::Kind leftWithoutPosition{Messages::Level::warning,
+                                             "waypoint left without a position",
+                                             "waypoints left without a position"};
 constexpr Messages::Kind cutText{Messages::Level::warning, "text cut", "texts cut"};
 constexpr Messages::Kind replacedText{Messages::Level::warning, "replaced character",
                                       "replaced characters"};
@@ -172,7 +175,8 @@ const WaypointFormat& sourceFormat(const CommandOptions& options,
 const std::string_view importHelp =
     "usage: qvwaypoints import [--append] [--datum wgs84|wgs72] [--format gpx|csv]\n"
     "                          [--encoding NAME] [--west-positive] [--route-points]\n"
-    "                          [--pair 7980W,7980Y] [--quiet] SOURCE WAYPOINTFILE\n"
+    "                          [--pair 7980W,7980Y] [--accept-poor] [--quiet]\n"
+    "                          SOURCE WAYPOINTFILE\n"
     "\n"
     "Reads the wpt elements of a GPX file (route and track points are counted and left\n"
     "out) or the rows of a CSV file with a header line, and writes them as records of\n"
@@ -189,6 +193,7 @@ const std::string_view importHelp =
     "                   file writes them\n"
     "  --route-points   import the points of GPX routes too, in their order\n"
     "  --pair A,B       the LORAN-C stations of the time differences (else DEFAULTS here)\n"
+    "  --accept-poor    give a position even where its expected error is over 1 nm\n"
     "  --quiet          no notes and warnings, only errors\n"
     "\n"
     "CSV positions are in columns latitude and longitude, as decimal degrees (east\n"
@@ -198,8 +203,10 @@ const std::string_view importHelp =
     "semicolon, tab) is found from the header line. A CSV file that is not UTF-8 or\n"
     "UTF-16 is read as windows-1252. LORAN-C time differences are in columns td_first\n"
     "and td_second, or in columns named by station (7980W, 7980Y); a row with time\n"
-    "differences and no position gets the position they give. Texts too long for their\n"
-    "field are cut, and characters outside ASCII are stored as '?'; both are reported.\n";
+    "differences and no position gets the position they give, as from-loran gives it\n"
+    "(a warning over 0.25 nm of expected error, no position over 1 nm). Texts too long\n"
+    "for their field are cut, and characters outside ASCII are stored as '?'; both are\n"
+    "reported.\n";
 
 void importOptions(cli::ArgumentParser& parser, CommandOptions& options) {
   parser.flag({"--append"}, [&] { options.append = true; });
@@ -209,6 +216,7 @@ void importOptions(cli::ArgumentParser& parser, CommandOptions& options) {
   parser.flag({"--west-positive"}, [&] { options.westPositive = true; });
   parser.flag({"--route-points"}, [&] { options.routePoints = true; });
   pairOption(parser, options);
+  acceptPoorOption(parser, options);
   quietOption(parser, options);
 }
 
@@ -238,8 +246,8 @@ int runImport(const CommandOptions& options, std::ostream& out, std::ostream& er
                                                 " waypoints; a waypoint file holds at most " +
                                                 std::to_string(data::largestRecordCount));
   }
-  std::vector<std::string> ambiguousFixes;
-  positionsForEntries(entries, source.string(), options.datum, pair, defaultsFile, ambiguousFixes);
+  RecordChanges fixes = positionsForEntries(entries, source.string(), options.datum, pair,
+                                            defaultsFile, options.acceptPoor);
   std::vector<data::WaypointRecord> records;
   records.reserve(entries.size());
   for (const WaypointEntry& entry : entries) {
@@ -255,9 +263,7 @@ int runImport(const CommandOptions& options, std::ostream& out, std::ostream& er
   }
   Messages messages(options.quiet);
   importMessages(notes, options, source, target, before, messages);
-  for (std::string& fix : ambiguousFixes) {
-    messages.add(twoCrossings, std::move(fix));
-  }
+  addChanges(fixes, leftWithoutPosition, messages);
   messages.write(err);
   out << target.string() << ": " << counted(records.size(), "waypoint") << ' '
       << (before > 0 ? "added" : "written");

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/fatal_error.h"
+#include "loran/start.h"
 #include "waypoints/command_shared.h"
 #include "waypoints/loran_records.h"
 #include "waypoints/record_files.h"
@@ -35,18 +36,14 @@ int runLoranCopy(const CommandOptions& options, std::ostream& out, std::ostream&
     throw base::FatalError(source.string(), "ends in " + partialRecordText(contents.trailingBytes));
   }
   std::vector<data::WaypointRecord> records = contents.records;
-  RecordChanges changes =
-      toPositions ? positionsFromTimeDifferences(
-                        records, *pair, options.near.value_or(chartCentreStart()), options.all)
-                  : timeDifferencesFromPositions(records, *pair, options.all);
+  const FixSettings settings{
+      *pair, loran::fixStart(options.near, storedPositions(records), *pair->first.chain),
+      options.acceptPoor};
+  RecordChanges changes = toPositions ? positionsFromTimeDifferences(records, settings, options.all)
+                                      : timeDifferencesFromPositions(records, *pair, options.all);
   writeNewFile(target, encodeRecords(records));
   Messages messages(options.quiet);
-  for (std::string& page : changes.leftAsTheyWere) {
-    messages.add(leftAsItWas, std::move(page));
-  }
-  for (std::string& page : changes.ambiguous) {
-    messages.add(twoCrossings, std::move(page));
-  }
+  addChanges(changes, leftAsItWas, messages);
   messages.write(err);
   out << target.string() << ": "
       << (toPositions ? "positions from the time differences of " : "time differences of ")
@@ -61,8 +58,8 @@ int runLoranCopy(const CommandOptions& options, std::ostream& out, std::ostream&
 }  // namespace
 
 const std::string_view fromLoranHelp =
-    "usage: qvwaypoints from-loran [--pair 7980W,7980Y] [--near LAT,LON] [--all] [--quiet]\n"
-    "                              IN OUT\n"
+    "usage: qvwaypoints from-loran [--pair 7980W,7980Y] [--near LAT,LON] [--all]\n"
+    "                              [--accept-poor] [--quiet] IN OUT\n"
     "\n"
     "Writes a copy of waypoint file IN as OUT in which every record without a position\n"
     "(latitude and longitude both 0) gets the position its LORAN-C time differences give,\n"
@@ -72,13 +69,19 @@ const std::string_view fromLoranHelp =
     "  --pair A,B       the stations of tdFirst and tdSecond (else station1 and station2\n"
     "                   of DEFAULTS in the current folder)\n"
     "  --near LAT,LON   start each fix here, decimal degrees, WGS 84, east positive\n"
-    "                   (else the chart centre); where the lines of position cross twice\n"
-    "                   the crossing nearer the start is taken, and reported\n"
+    "                   (else the centre of the positions IN holds, or without any the\n"
+    "                   centre of the chain's stations); where the lines of position\n"
+    "                   cross twice the crossing nearer the start is taken, and reported\n"
     "  --all            recompute the position of every record with time differences\n"
+    "  --accept-poor    give a position even where its expected error is over 1 nm\n"
     "  --quiet          no warnings, only errors\n"
     "\n"
     "The model leaves out the additional secondary factors over land: positions from a\n"
-    "receiver's numbers can be off by some hundreds of metres near the coast.\n";
+    "receiver's numbers can be off by some hundreds of metres near the coast. Each fix\n"
+    "has an expected error, 2drms (the radius that holds 95 per cent of fixes) for a\n"
+    "time difference uncertainty of 0.65 us, from the angle at which its lines of\n"
+    "position cross: a page whose expected error is over 0.25 nm is named in a warning,\n"
+    "and over 1 nm it gets no position (unless --accept-poor) and is left as it was.\n";
 
 const std::string_view toLoranHelp =
     "usage: qvwaypoints to-loran [--pair 7980W,7980Y] [--all] [--quiet] IN OUT\n"
@@ -101,6 +104,7 @@ void toLoranOptions(cli::ArgumentParser& parser, CommandOptions& options) {
 
 void fromLoranOptions(cli::ArgumentParser& parser, CommandOptions& options) {
   toLoranOptions(parser, options);
+  acceptPoorOption(parser, options);
   parser.value({"--near"}, [&](std::string_view value) {
     options.near = parseNear(value);
     if (!options.near) {

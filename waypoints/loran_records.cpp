@@ -8,8 +8,7 @@
 
 #include "base/fatal_error.h"
 #include "data/defaults.h"
-#include "geo/dms.h"
-#include "geo/heading.h"
+#include "loran/start.h"
 #include "loran/time_difference.h"
 #include "waypoints/dms_encoding.h"
 #include "waypoints/number_parsing.h"
@@ -62,9 +61,79 @@ bool storePosition(data::WaypointRecord& record, loran::Position wgs84) {
 }
 
 std::string ambiguityNote(const loran::Fix& fix) {
+  char away[48];
+  std::snprintf(
+      away, sizeof away, ", %.1f nm away",
+      loran::geodesicDistanceMetres(fix.position, *fix.otherCrossing) / metresPerNauticalMile);
   return "the lines of position cross twice within reach; took the crossing nearer the start, "
          "the other lies at " +
-         positionText(*fix.otherCrossing);
+         positionText(*fix.otherCrossing) + away;
+}
+
+// "expected error 4.30 nm (7968 m), the lines of position cross at 4.8
+// degrees".
+std::string expectedErrorText(const loran::ExpectedError& error) {
+  char text[160];
+  if (!std::isfinite(error.twoDrmsMetres)) {
+    return "no expected error: the lines of position run parallel";
+  }
+  std::snprintf(text, sizeof text,
+                "expected error %.2f nm (%.0f m), the lines of position cross at %.1f degrees",
+                error.twoDrmsMetres / metresPerNauticalMile, error.twoDrmsMetres,
+                error.crossingAngleDeg);
+  return text;
+}
+
+// A fix as the commands take it: the model's refusal, or the position (none
+// where the expected error is over 1 nm and not accepted) and what to say
+// of it.
+struct TakenFix {
+  std::optional<loran::FixError> error;
+  std::optional<loran::Position> position;
+  std::optional<std::string> unusable;
+  std::optional<std::string> poor;
+  std::optional<std::string> ambiguous;
+};
+
+TakenFix takeFix(const FixSettings& settings, loran::TimeDifferences tds) {
+  TakenFix taken;
+  const auto result =
+      loran::calibratedFix(settings.pair, settings.calibration, tds, settings.start);
+  if (const auto* error = std::get_if<loran::FixError>(&result)) {
+    taken.error = *error;
+    return taken;
+  }
+  const loran::CalibratedFix& fix = std::get<loran::CalibratedFix>(result);
+  if (fix.fix.ambiguous()) {
+    taken.ambiguous = ambiguityNote(fix.fix);
+  }
+  switch (loran::qualityOf(fix.expected)) {
+    case loran::FixQuality::good:
+      break;
+    case loran::FixQuality::poor:
+      taken.poor = expectedErrorText(fix.expected);
+      break;
+    case loran::FixQuality::unusable:
+      if (!settings.acceptPoor) {
+        taken.unusable = "no position: " + expectedErrorText(fix.expected) +
+                         "; --accept-poor takes it all the same";
+        return taken;
+      }
+      taken.poor = expectedErrorText(fix.expected) + ", over 1 nm (--accept-poor)";
+      break;
+  }
+  taken.position = fix.fix.position;
+  return taken;
+}
+
+// The warnings of a fix taken, each headed by `where` ("page 3", "line 7").
+void noteFix(const TakenFix& taken, const std::string& where, RecordChanges& changes) {
+  if (taken.poor) {
+    changes.poor.push_back(where + ": " + *taken.poor);
+  }
+  if (taken.ambiguous) {
+    changes.ambiguous.push_back(where + ": " + *taken.ambiguous);
+  }
 }
 
 loran::StationPair pairFromDefaults(const std::filesystem::path& defaultsFile) {
@@ -176,36 +245,41 @@ std::optional<loran::Position> parseNear(std::string_view text) {
   return loran::Position{*latitude, *longitude};
 }
 
-loran::Position chartCentreStart() {
-  const GeoPosition wgs84 = wgs72ToWgs84(
-      {geo::dmsToDegrees(geo::chartCentreLatitude), -geo::dmsToDegrees(geo::chartCentreLongitude)});
-  return {wgs84.latitudeDeg, wgs84.longitudeDeg};
+std::vector<loran::Position> storedPositions(const std::vector<data::WaypointRecord>& records) {
+  std::vector<loran::Position> positions;
+  for (const data::WaypointRecord& record : records) {
+    if (holdsPosition(record)) {
+      if (const std::optional<loran::Position> p = wgs84Position(record)) {
+        positions.push_back(*p);
+      }
+    }
+  }
+  return positions;
 }
 
 RecordChanges positionsFromTimeDifferences(std::vector<data::WaypointRecord>& records,
-                                           const loran::StationPair& pair, loran::Position start,
-                                           bool all) {
+                                           const FixSettings& settings, bool all) {
   RecordChanges changes;
   for (std::size_t i = 0; i < records.size(); ++i) {
     data::WaypointRecord& record = records[i];
     if (!holdsTimeDifferences(record) || (!all && holdsPosition(record))) {
       continue;
     }
-    const auto result =
-        loran::fixFromTimeDifferences(pair, {record.tdFirst, record.tdSecond}, start);
-    if (const auto* error = std::get_if<loran::FixError>(&result)) {
-      changes.leftAsTheyWere.push_back(pageText(i) + ": " + error->message);
+    const TakenFix taken = takeFix(settings, {record.tdFirst, record.tdSecond});
+    if (taken.error) {
+      changes.leftAsTheyWere.push_back(pageText(i) + ": " + taken.error->message);
       continue;
     }
-    const loran::Fix& fix = std::get<loran::Fix>(result);
-    if (!storePosition(record, fix.position)) {
-      changes.leftAsTheyWere.push_back(pageText(i) + ": the fix " + positionText(fix.position) +
+    if (taken.unusable) {
+      changes.leftAsTheyWere.push_back(pageText(i) + ": " + *taken.unusable);
+      continue;
+    }
+    if (!storePosition(record, *taken.position)) {
+      changes.leftAsTheyWere.push_back(pageText(i) + ": the fix " + positionText(*taken.position) +
                                        " has no dd.mmss form");
       continue;
     }
-    if (fix.ambiguous()) {
-      changes.ambiguous.push_back(pageText(i) + ": " + ambiguityNote(fix));
-    }
+    noteFix(taken, pageText(i), changes);
     changes.pages.push_back(i + 1);
   }
   return changes;
@@ -253,21 +327,26 @@ std::string pageRanges(const std::vector<std::size_t>& pages) {
   return text;
 }
 
-void positionsForEntries(std::vector<WaypointEntry>& entries, std::string_view sourceName,
-                         Datum datum, const std::optional<loran::StationPair>& given,
-                         const std::filesystem::path& defaultsFile,
-                         std::vector<std::string>& warnings) {
+RecordChanges positionsForEntries(std::vector<WaypointEntry>& entries, std::string_view sourceName,
+                                  Datum datum, const std::optional<loran::StationPair>& given,
+                                  const std::filesystem::path& defaultsFile, bool acceptPoor) {
+  RecordChanges changes;
   const bool needed = std::any_of(entries.begin(), entries.end(), [](const WaypointEntry& e) {
     return !e.stationTimeDifferences.empty() || needsFix(e);
   });
   if (!needed) {
-    return;
+    return changes;
   }
   std::optional<loran::StationPair> pair = findStationPair(given, defaultsFile);
   if (!pair) {
     pair = pairFromColumns(entries, sourceName);
   }
-  const loran::Position start = chartCentreStart();
+  std::vector<loran::Position> own;
+  for (const WaypointEntry& entry : entries) {
+    if (entry.position) {
+      own.push_back({entry.position->latitudeDeg, entry.position->longitudeDeg});
+    }
+  }
   for (WaypointEntry& entry : entries) {
     if (pair) {
       takeStationColumns(entry, *pair, sourceName);
@@ -280,18 +359,25 @@ void positionsForEntries(std::vector<WaypointEntry>& entries, std::string_view s
              "time differences and no position; name the station pair with --pair or in "
              "DEFAULTS");
     }
-    const auto result =
-        loran::fixFromTimeDifferences(*pair, {*entry.tdFirst, *entry.tdSecond}, start);
-    if (const auto* error = std::get_if<loran::FixError>(&result)) {
-      failAt(sourceName, entry.line, error->message);
+    const FixSettings settings{*pair, loran::fixStart(std::nullopt, own, *pair->first.chain),
+                               acceptPoor};
+    const TakenFix taken = takeFix(settings, {*entry.tdFirst, *entry.tdSecond});
+    if (taken.error) {
+      failAt(sourceName, entry.line, taken.error->message);
     }
-    const loran::Fix& fix = std::get<loran::Fix>(result);
-    if (fix.ambiguous()) {
-      warnings.push_back("line " + std::to_string(entry.line) + ": " + ambiguityNote(fix));
+    const std::string where = "line " + std::to_string(entry.line);
+    if (taken.unusable) {
+      // Stored as a record without a position, its time differences kept.
+      entry.latitudeDms = 0.0;
+      entry.longitudeDms = 0.0;
+      changes.leftAsTheyWere.push_back(where + ": " + *taken.unusable);
+      continue;
     }
-    const GeoPosition wgs84{fix.position.latitudeDeg, fix.position.longitudeDeg};
+    noteFix(taken, where, changes);
+    const GeoPosition wgs84{taken.position->latitudeDeg, taken.position->longitudeDeg};
     entry.position = datum == Datum::wgs84 ? wgs84 : wgs84ToWgs72(wgs84);
   }
+  return changes;
 }
 
 std::size_t countPositionsWithTimeDifferences(const std::vector<data::WaypointRecord>& pages) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/waypoint_record.h"
+#include "loran/calibration.h"
 #include "loran/fix.h"
 #include "waypoints/datum.h"
 #include "waypoints/record_mapping.h"
@@ -38,23 +39,34 @@ std::optional<loran::StationPair> findStationPair(const std::optional<loran::Sta
 // "LAT,LON" in decimal degrees, WGS 84, east positive ("27.9,-82.9").
 std::optional<loran::Position> parseNear(std::string_view text);
 
-// The chart centre on WGS 84: where fixes start unless told otherwise.
-loran::Position chartCentreStart();
+// The positions stored in `records`, on WGS 84: where their fixes start.
+std::vector<loran::Position> storedPositions(const std::vector<data::WaypointRecord>& records);
+
+// How fixes are made: the pair, where each starts, whether a fix whose
+// expected error is over 1 nm is taken all the same, and the calibration to
+// apply (none: the model's fix).
+struct FixSettings {
+  loran::StationPair pair;
+  loran::Position start;
+  bool acceptPoor = false;
+  const loran::Calibration* calibration = nullptr;
+};
 
 // What a conversion did: the pages it changed, a line for each page it left
-// as it was and why ("page 4: ..."), and one for each fix whose lines of
-// position cross twice.
+// as it was and why ("page 4: ..."), one for each fix whose expected error is
+// over 0.25 nm, one for each fix whose lines of position cross twice.
 struct RecordChanges {
   std::vector<std::size_t> pages;
   std::vector<std::string> leftAsTheyWere;
+  std::vector<std::string> poor;
   std::vector<std::string> ambiguous;
 };
 
 // Positions from time differences for the records without a position, or all
-// records with time differences when `all`, each fix started from `start`.
+// records with time differences when `all`. A fix whose expected error is
+// over 1 nm leaves its page as it was, unless the settings accept it.
 RecordChanges positionsFromTimeDifferences(std::vector<data::WaypointRecord>& records,
-                                           const loran::StationPair& pair, loran::Position start,
-                                           bool all);
+                                           const FixSettings& settings, bool all);
 
 // Time differences at the positions of the records without time differences,
 // or of all records with a position when `all`.
@@ -67,15 +79,16 @@ std::string pageRanges(const std::vector<std::size_t>& pages);
 // Gives the entries of an import that have time differences and no position
 // the position of their fix, in `datum`, and fills tdFirst and tdSecond from
 // columns named by station. The pair is `given`, else the defaults file's, or
-// else the station columns' own. Throws base::FatalError
-// naming `sourceName` and the line of an entry whose time differences give no
-// fix, or that needs a pair none names.
-// An entry whose lines of position cross twice is given the crossing nearer
-// the chart centre, and a line of `warnings` says so.
-void positionsForEntries(std::vector<WaypointEntry>& entries, std::string_view sourceName,
-                         Datum datum, const std::optional<loran::StationPair>& given,
-                         const std::filesystem::path& defaultsFile,
-                         std::vector<std::string>& warnings);
+// else the station columns' own; each fix starts from the mean of the
+// entries' own positions, else the centre of the chain. Throws
+// base::FatalError naming `sourceName` and the line of an entry whose time
+// differences give no fix, or that needs a pair none names. An entry whose
+// fix's expected error is over 1 nm stays without a position unless
+// `acceptPoor` (leftAsTheyWere says so, by line), and the warnings of poor
+// and ambiguous fixes are given by line too.
+RecordChanges positionsForEntries(std::vector<WaypointEntry>& entries, std::string_view sourceName,
+                                  Datum datum, const std::optional<loran::StationPair>& given,
+                                  const std::filesystem::path& defaultsFile, bool acceptPoor);
 
 // The pages that hold both a position and time differences.
 std::size_t countPositionsWithTimeDifferences(const std::vector<data::WaypointRecord>& pages);

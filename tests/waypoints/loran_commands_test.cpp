@@ -9,6 +9,7 @@
 #include "waypoint_fixtures.h"
 #include "waypoints/commands.h"
 #include "waypoints/datum.h"
+#include "waypoints/loran_records.h"
 #include "waypoints/record_files.h"
 #include "waypoints/record_mapping.h"
 
@@ -82,7 +83,9 @@ TEST_F(LoranCommands, FromLoranGivesPositionsToRecordsWithoutOne) {
             "OUT.DAT: positions from the time differences of 7980W,7980Y for 1 page: 1\n");
   EXPECT_EQ(outcome.err,
             "warning: page 4: time difference 10998.00 is outside 7980W's range, 11000.00 to "
-            "14619.08\n");
+            "14619.08\n"
+            "warning: page 1: expected error 0.38 nm (701 m), the lines of position cross at "
+            "89.7 degrees\n");
   EXPECT_EQ(readFileText(folder_ / "IN.DAT"), encodeRecords(in));
   const std::vector<data::WaypointRecord> out = records(folder_ / "OUT.DAT");
   ASSERT_EQ(out.size(), 4u);
@@ -125,12 +128,16 @@ TEST_F(LoranCommands, FromLoranTakesTheCrossingNearerTheStartAndSaysSo) {
   const Case cases[] = {
       {{},
        {30.0, -84.0},
+       "warning: page 1: expected error 0.35 nm (657 m), the lines of position cross at 74.4 "
+       "degrees\n"
        "warning: page 1: the lines of position cross twice within reach; took the crossing "
-       "nearer the start, the other lies at 32.71731 -82.41900\n"},
+       "nearer the start, the other lies at 32.71731 -82.41900, 181.8 nm away\n"},
       {{"--near", "32.5,-82.5"},
        {32.71731, -82.41900},
+       "warning: page 1: expected error 0.83 nm (1543 m), the lines of position cross at 48.4 "
+       "degrees\n"
        "warning: page 1: the lines of position cross twice within reach; took the crossing "
-       "nearer the start, the other lies at 30.00000 -84.00000\n"},
+       "nearer the start, the other lies at 30.00000 -84.00000, 181.8 nm away\n"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(folder_ / "OUT.DAT");
@@ -144,6 +151,76 @@ TEST_F(LoranCommands, FromLoranTakesTheCrossingNearerTheStartAndSaysSo) {
         loran::geodesicDistanceMetres(storedWgs84(records(folder_ / "OUT.DAT")[0]), c.expected),
         5.0);
   }
+}
+
+// The USS Monitor's wreck on 9960W,X (15760.6, 26887.6; published at
+// 35 00.114' N 75 24.394' W): the two lines of position cross at under 5
+// degrees there, and the fix lies 13.7 km from the wreck. Without
+// --accept-poor it gets no position, from from-loran and from import alike;
+// the copy is written all the same.
+TEST_F(LoranCommands, AFixWhoseExpectedErrorIsOverOneMileGetsNoPositionUnlessAccepted) {
+  constexpr loran::Position published{35.0 + 0.114 / 60, -(75.0 + 24.394 / 60)};
+  writeFile(folder_ / "IN.DAT",
+            encodeRecords({withTds(record(0, 0, "MONITOR", "", 1), 15760.6, 26887.6)}));
+  writeFile(folder_ / "IN.csv", "name,td_first,td_second\nMONITOR,15760.6,26887.6\n");
+  const std::string figure =
+      "expected error 4.47 nm (8283 m), the lines of position cross at 4.6 degrees";
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+    bool positioned;
+  };
+  const Case cases[] = {
+      {{"from-loran", "IN.DAT"},
+       "OUT.DAT: positions from the time differences of 9960W,9960X for 0 pages\n",
+       "warning: page 1: no position: " + figure + "; --accept-poor takes it all the same\n",
+       false},
+      {{"from-loran", "--accept-poor", "IN.DAT"},
+       "OUT.DAT: positions from the time differences of 9960W,9960X for 1 page: 1\n",
+       "warning: page 1: " + figure + ", over 1 nm (--accept-poor)\n",
+       true},
+      {{"import", "IN.csv"},
+       "OUT.DAT: 1 waypoint written as page 1; positions moved from WGS 84 to WGS 72\n",
+       "warning: line 2: no position: " + figure + "; --accept-poor takes it all the same\n",
+       false},
+      {{"import", "--accept-poor", "IN.csv"},
+       "OUT.DAT: 1 waypoint written as page 1; positions moved from WGS 84 to WGS 72\n",
+       "warning: line 2: " + figure + ", over 1 nm (--accept-poor)\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(folder_ / "OUT.DAT");
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--pair", "9960W,9960X", "OUT.DAT"});
+    const Outcome outcome = run(args);
+    ASSERT_EQ(outcome.status, exitSuccess) << c.args[1] << ": " << outcome.failure;
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err, c.err);
+    const data::WaypointRecord r = records(folder_ / "OUT.DAT").at(0);
+    EXPECT_EQ(r.tdFirst, 15760.6);
+    EXPECT_EQ(r.tdSecond, 26887.6);
+    ASSERT_EQ(holdsPosition(r), c.positioned) << c.args[1];
+    if (c.positioned) {
+      EXPECT_NEAR(loran::geodesicDistanceMetres(storedWgs84(r), published), 13700.0, 100.0);
+    }
+  }
+}
+
+// Without --near a fix starts from the centre of the file's own positions:
+// a spot off Apalachee Bay among positions over Georgia takes the crossing
+// there.
+TEST_F(LoranCommands, FromLoranStartsFromTheCentreOfTheFilesOwnPositions) {
+  const auto pair = std::get<loran::StationPair>(loran::parseStationPair("7980W,7980Y"));
+  const loran::TimeDifferences tds = *loran::timeDifferencesAt(pair, {30.0, -84.0});
+  writeFile(folder_ / "IN.DAT",
+            encodeRecords({withTds(record(0, 0, "BAY", "", 1), tds.firstUs, tds.secondUs),
+                           record(32.3, 82.2, "INLAND", "", 1)}));
+  const Outcome outcome = run({"from-loran", "--pair", "7980W,7980Y", "IN.DAT", "OUT.DAT"});
+  ASSERT_EQ(outcome.status, exitSuccess) << outcome.failure;
+  EXPECT_LE(loran::geodesicDistanceMetres(storedWgs84(records(folder_ / "OUT.DAT")[0]),
+                                          {32.71731, -82.41900}),
+            5.0);
 }
 
 TEST_F(LoranCommands, ToLoranThenFromLoranGivesThePositionBack) {
