@@ -7,9 +7,11 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <thread>
 
 extern char** environ;
 
@@ -294,11 +296,41 @@ Ending ChildProcess::wait() {
   return *ending_;
 }
 
-Ending ChildProcess::end(int signal) {
+bool ChildProcess::endsWithin(std::optional<std::chrono::milliseconds> timeout) const {
+  constexpr std::chrono::milliseconds slice{10};
+  const auto began = std::chrono::steady_clock::now();
+  for (;;) {
+    siginfo_t info{};
+    const int options = WEXITED | WNOWAIT | WNOHANG;
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, options) != 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return true;  // nothing left to wait for
+    }
+    if (info.si_pid != 0) {
+      return true;
+    }
+    if (timeout && std::chrono::steady_clock::now() - began >= *timeout) {
+      return false;
+    }
+    std::this_thread::sleep_for(slice);
+  }
+}
+
+Ending ChildProcess::end(int signal, std::chrono::milliseconds grace) {
   // Until it is waited for, the command's process id (and so its group's)
-  // stays its own, even once it has ended: the signal cannot reach another.
+  // stays its own, even once it has ended: no signal can reach another.
   if (pid_ > 0 && !ending_) {
-    ::kill(ownProcessGroup_ ? -pid_ : pid_, signal);
+    const pid_t target = ownProcessGroup_ ? -pid_ : pid_;
+    ::kill(target, signal);
+    if (!endsWithin(grace)) {
+      ::kill(target, SIGKILL);
+    }
+    if (ownProcessGroup_) {
+      endsWithin(std::nullopt);
+      ::kill(target, SIGKILL);
+    }
   }
   return wait();
 }

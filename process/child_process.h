@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <csignal>
 #include <optional>
 #include <string>
@@ -82,9 +83,12 @@ class ChildProcess {
   // Waits for the command's end.
   Ending wait();
   // Sends `signal` to the command, or to its whole group where it has one
-  // of its own, and waits for its end. A command that has ended already is
-  // sent nothing.
-  Ending end(int signal = SIGTERM);
+  // of its own, and waits for its end; a command still running `grace`
+  // later is killed (SIGKILL). In a group of its own, whatever of the group
+  // outlives the command is killed once it has ended, so that nothing it
+  // started goes on with what it was given (a spooler, say, that would
+  // submit it). A command that has ended already is sent nothing.
+  Ending end(int signal = SIGTERM, std::chrono::milliseconds grace = std::chrono::seconds(2));
 
   // The last line the command wrote on standard error where it was kept;
   // lines are read in pieces of at most 255 bytes, so that of a longer line
@@ -95,6 +99,10 @@ class ChildProcess {
  private:
   ChildProcess() = default;
   void release();
+  // Whether the command has ended, waiting for it up to `timeout` (with
+  // none, until it has); the ended command is left unreaped, so that its
+  // process id (and its group's) stays its own.
+  bool endsWithin(std::optional<std::chrono::milliseconds> timeout) const;
 
   int pid_ = -1;
   bool ownProcessGroup_ = false;

@@ -5,17 +5,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 
+#include "tests/support/process_state.h"
 #include "tests/support/temporary_folder.h"
 
 namespace qvchart::process {
 namespace {
 
+using testing_support::running;
 using testing_support::TemporaryFolder;
 
 ChildProcess started(const Command& command, const Streams& streams = {}) {
@@ -61,17 +65,6 @@ std::string readFrom(int fd, bool oneLine = false) {
     }
   }
   return text;
-}
-
-// A process that is there and not a zombie.
-bool running(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) {
-    return false;
-  }
-  const std::size_t state = line.rfind(')') + 2;
-  return state < line.size() && line[state] != 'Z';
 }
 
 TEST(ChildProcess, SaysHowTheCommandEnded) {
@@ -221,6 +214,35 @@ TEST(ChildProcess, EndingACommandInAGroupOfItsOwnEndsWhatItStarted) {
     }
     EXPECT_EQ(running(startedOne), !ownProcessGroup) << "own group: " << ownProcessGroup;
     ::kill(startedOne, SIGKILL);
+  }
+}
+
+// A spooler run by the shell as a process of its own, which would go on to
+// submit its job when the shell is gone and its input ends.
+TEST(ChildProcess, WhatOutlivesTheSignalInAGroupOfItsOwnIsKilledWithTheCommand) {
+  TemporaryFolder folder;
+  const std::string acted = folder.file("acted");
+  Streams streams = pipedOutput();
+  streams.input = Streams::Input::piped;
+  streams.ownProcessGroup = true;
+  ChildProcess child = started(
+      shellCommand("sh -c 'trap \"\" TERM; echo $$; cat > /dev/null; touch " + acted + "'; true"),
+      streams);
+  const pid_t spooler = std::stoi(readFrom(child.output(), true));
+  EXPECT_EQ(child.end().text(), "ended by signal 15");
+  child.closeInput();
+  EXPECT_TRUE(testing_support::goneSoon(spooler));
+  EXPECT_FALSE(std::filesystem::exists(acted));
+}
+
+TEST(ChildProcess, ACommandThatIgnoresTheSignalIsKilledAfterTheGrace) {
+  for (const bool ownProcessGroup : {true, false}) {
+    Streams streams = pipedOutput();
+    streams.ownProcessGroup = ownProcessGroup;
+    ChildProcess child = started(shellCommand("trap '' TERM; echo ready; sleep 60"), streams);
+    EXPECT_EQ(readFrom(child.output(), true), "ready\n");
+    EXPECT_EQ(child.end(SIGTERM, std::chrono::milliseconds(100)).text(), "ended by signal 9")
+        << "own group: " << ownProcessGroup;
   }
 }
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace qvchart::testing_support {
+
+// A process that is there and not a zombie.
+inline bool running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) {
+    return false;
+  }
+  const std::size_t state = line.rfind(')') + 2;
+  return state < line.size() && line[state] != 'Z';
+}
+
+// Whether the process is gone (or a zombie) within five seconds.
+inline bool goneSoon(pid_t pid) {
+  for (int wait = 0; wait < 200 && running(pid); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return !running(pid);
+}
+
+}  // namespace qvchart::testing_support
