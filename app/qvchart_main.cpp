@@ -103,8 +103,11 @@ std::string printerSetting(const CommandLine& line) {
 }
 
 // The whole session in the terminal. Everything it opened is closed and the
-// terminal restored by the time it returns or throws.
-app::Sibling runSession(const std::string& printerDestination) {
+// terminal restored by the time it returns or throws. A session that ends on
+// a signal or a failure cancels the print job it was sending to a spool
+// command; `cancelledPrinting` then names the command.
+app::Sibling runSession(const std::string& printerDestination,
+                        std::optional<std::string>& cancelledPrinting) {
   io::TtyTerminal terminal;
   io::Console console(terminal);
   // A printer slow to take bytes still lets Ctrl-C and resizes through.
@@ -112,12 +115,17 @@ app::Sibling runSession(const std::string& printerDestination) {
       printerDestination, [&terminal, &console] { terminal.presentIfDue(console.screen()); });
   io::PrinterPort printer(*printerSink, [&console] { console.present(); });
   app::Sibling sibling = app::Sibling::qv;
-  {
-    app::Session session(console, printer);
-    app::startUp(session, std::filesystem::current_path(), today());
-    sibling = app::chartingMenu(session);
+  try {
+    {
+      app::Session session(console, printer);
+      app::startUp(session, std::filesystem::current_path(), today());
+      sibling = app::chartingMenu(session);
+    }
+    printerSink->close();
+  } catch (...) {
+    cancelledPrinting = printerSink->cancel();
+    throw;
   }
-  printerSink->close();
   // The sibling starts with the cursor where this program's last screen
   // had it.
   terminal.restore(io::TtyTerminal::CursorAtEnd::wherePainted);
@@ -142,8 +150,16 @@ int main(int argc, char** argv) {
     std::cout << base::versionLine(program);
     return 0;
   }
+  std::optional<std::string> cancelledPrinting;
+  // Said last, under the report of what ended the session.
+  const auto reportCancelledPrinting = [&cancelledPrinting] {
+    if (cancelledPrinting) {
+      std::fprintf(stderr, "qvchart: %s: printing cancelled\n", cancelledPrinting->c_str());
+    }
+  };
   try {
-    const std::string sibling = app::siblingName(runSession(printerSetting(line)));
+    const std::string sibling =
+        app::siblingName(runSession(printerSetting(line), cancelledPrinting));
     if (const auto program = app::locateSibling(sibling)) {
       app::startSibling(sibling, *program);
     }
@@ -153,12 +169,15 @@ int main(int argc, char** argv) {
                  sibling.c_str());
     return 0;
   } catch (const io::Interrupted& interrupted) {
+    reportCancelledPrinting();
     return signalStatusBase + interrupted.signal;
   } catch (const base::FatalError& error) {
     std::fprintf(stderr, "qvchart: %s: %s\n", error.failed().c_str(), error.reason().c_str());
+    reportCancelledPrinting();
     return failureStatus;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "qvchart: internal error: %s\n", error.what());
+    reportCancelledPrinting();
     return failureStatus;
   }
 }

@@ -172,14 +172,9 @@ class CommandSink : public ByteSink {
  public:
   CommandSink(std::string command, WhileBlocked whileBlocked)
       : command_(std::move(command)), whileBlocked_(std::move(whileBlocked)) {}
-  ~CommandSink() override {
-    if (child_) {
-      // Abandoned (Ctrl-C or a failure elsewhere): the print job is dropped,
-      // not waited for.
-      child_->closeInput();
-      child_->end();
-    }
-  }
+  // Abandoned (Ctrl-C or a failure elsewhere): the print job is dropped,
+  // not waited for.
+  ~CommandSink() override { cancel(); }
 
   void write(std::span<const std::uint8_t> bytes) override {
     if (!child_) {
@@ -205,10 +200,21 @@ class CommandSink : public ByteSink {
     }
   }
 
- private:
-  base::FatalError failure(const std::string& why) const {
-    return base::FatalError("printer command \"" + command_ + "\"", why);
+  std::optional<std::string> cancel() override {
+    if (!child_) {
+      return std::nullopt;
+    }
+    // Ended while it still waits for the rest of its input, the command
+    // never sees the end of its job (a spool command would submit it then).
+    const bool cutShort = child_->input() >= 0;
+    child_->end();
+    child_.reset();
+    return cutShort ? std::optional<std::string>(named()) : std::nullopt;
   }
+
+ private:
+  std::string named() const { return "printer command \"" + command_ + "\""; }
+  base::FatalError failure(const std::string& why) const { return {named(), why}; }
 
   // How the command ended, and the last thing it said on stderr.
   std::string ending(const process::Ending& end) const {
@@ -259,6 +265,9 @@ class CommandSink : public ByteSink {
     streams.input = process::Streams::Input::piped;
     streams.output = process::Streams::Output::discarded;
     streams.errors = process::Streams::Errors::kept;
+    // So that, as in a shell's pipeline, a signal that ends this program
+    // ends the whole command, not only the shell that runs it.
+    streams.ownProcessGroup = true;
     auto started = process::ChildProcess::start(process::shellCommand(command_), streams);
     if (const auto* error = std::get_if<std::error_code>(&started)) {
       throw failure(error->message());

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -17,6 +18,13 @@ class ByteSink {
   // Ends the sink's use: flushes, closes, and for a spool command waits for
   // it and reports a failing exit. Called once, before the program ends.
   virtual void close() {}
+  // Ends the sink's use without finishing it, as the program ends on a
+  // signal or a failure: a spool command, and all it started, is ended
+  // before its input is closed, so that it never sees its job end and
+  // submits nothing. Names the command whose job was cut short so (as
+  // FatalError names it); nothing where no job was (a file or device keeps
+  // what it was sent). Used in place of close().
+  virtual std::optional<std::string> cancel() { return std::nullopt; }
 };
 
 // The printer destination as QVCHART_PRINTER names it: a path (a file,
@@ -30,7 +38,8 @@ class ByteSink {
 // slow to take bytes, a named pipe waits for its reader or a spool command
 // to finish at close, and whenever a signal interrupts a write; it may throw
 // to abandon the wait (the program's Ctrl-C does), and a spool command left
-// so is ended.
+// so is ended. A spool command runs in a process group of its own, so that
+// ending it ends whatever it started.
 std::unique_ptr<ByteSink> openPrinterDestination(const std::string& setting,
                                                  std::function<void()> whileBlocked = {});
 

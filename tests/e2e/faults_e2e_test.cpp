@@ -23,6 +23,7 @@
 #include "tests/e2e/in_process_run.h"
 #include "tests/e2e/qvchart_fixture.h"
 #include "tests/support/byte_diff.h"
+#include "tests/support/process_state.h"
 
 namespace qvchart::e2e {
 namespace {
@@ -327,6 +328,65 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest,
                          [](const testing::TestParamInfo<EndingSignalCase>& param) {
                            return param.param.name;
                          });
+
+struct CancelledPrintingCase {
+  std::string name;
+  int signal;
+  bool byKey;    // Ctrl-C typed, or the signal sent
+  bool midPage;  // while the page goes out, or at the menu after it
+};
+
+void PrintTo(const CancelledPrintingCase& cancelled, std::ostream* out) {
+  *out << cancelled.name;
+}
+
+class CancelledPrintingTest : public FaultTest,
+                              public testing::WithParamInterface<CancelledPrintingCase> {
+ protected:
+  // A stand-in for lp, run by the shell as a process of its own (as a shell
+  // runs a command it does not end with): it takes its input slowly into
+  // "received" and submits it (renames it to "submitted") once it ends. It
+  // outlives the pane, which a terminal left open after the program does
+  // not close.
+  std::string standInSpooler() const {
+    return "sh -c 'trap \"\" HUP; echo $$ > spooler.pid; " + shellQuoted(slowSpool) +
+           " received 4096 5 && mv received submitted'; true";
+  }
+  pid_t spoolerPid() const { return std::stoi(readFile(folder_ / "spooler.pid").value_or("0")); }
+};
+
+// As when a shell's pipeline into lp is interrupted: nothing of the session
+// is submitted, whether the signal comes while a page goes out or after it.
+TEST_P(CancelledPrintingTest, SubmitsNothingAndSaysSo) {
+  printerSetting_ = "|" + standInSpooler();
+  startRecordingModes();
+  ASSERT_NO_FATAL_FAILURE(typeWhenShown(menuPrompt, {"2"}));
+  ASSERT_TRUE(session_->waitForText("RECORDS OUT OF RANGE:")) << describe();
+  if (!GetParam().midPage) {
+    expectScreen(menuScreen("32"));
+  }
+  if (GetParam().byKey) {
+    session_->sendKeys({"C-c"});
+  } else {
+    ASSERT_EQ(::kill(qvchartPid(), GetParam().signal), 0);
+  }
+  EXPECT_EQ(session_->waitForExit(seconds(10)), 128 + GetParam().signal) << describe();
+  EXPECT_EQ(errors(),
+            "qvchart: printer command \"" + standInSpooler() + "\": printing cancelled\n");
+  ASSERT_GT(spoolerPid(), 0);
+  EXPECT_TRUE(testing_support::goneSoon(spoolerPid()));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "submitted"));
+  EXPECT_TRUE(terminalRestored());
+  EXPECT_EQ(handedOverTo(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, CancelledPrintingTest,
+    testing::Values(CancelledPrintingCase{"CtrlCMidPage", SIGINT, true, true},
+                    CancelledPrintingCase{"SigtermMidPage", SIGTERM, false, true},
+                    CancelledPrintingCase{"SighupMidPage", SIGHUP, false, true},
+                    CancelledPrintingCase{"CtrlCAtTheMenuAfterAPage", SIGINT, true, false}),
+    [](const testing::TestParamInfo<CancelledPrintingCase>& param) { return param.param.name; });
 
 // A named pipe as the printer device: held open by the test, read only as
 // far as the pipe's buffer, like a printer that stops taking bytes.

@@ -10,12 +10,14 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/fatal_error.h"
 #include "io/byte_sink.h"
 #include "io/printer_port.h"
 #include "tests/support/memory_sink.h"
+#include "tests/support/process_state.h"
 #include "tests/support/temporary_folder.h"
 
 namespace qvchart::io {
@@ -237,6 +239,70 @@ TEST(PrinterDestination, ClosingLetsWhileBlockedAbandonASpoolCommandSlowToFinish
   EXPECT_THROW(sink->close(), Abandoned);
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
   EXPECT_EQ(calls, 2);
+}
+
+// A stand-in for lp, run by the shell as a process of its own: it keeps
+// what it receives and submits it (renames it to "submitted") once its
+// input ends.
+class StandInSpoolerTest : public testing::Test {
+ protected:
+  std::string command() const {
+    return "|sh -c 'echo $$ > " + folder_.file("spooler.pid") + "; cat > " +
+           folder_.file("received") + "; mv " + folder_.file("received") + " " +
+           folder_.file("submitted") + "'; true";
+  }
+  // The spooler's process id, once it runs.
+  pid_t spooler() const {
+    for (int wait = 0; wait < 200; ++wait) {
+      const std::string pid = testing_support::readFileText(folder_ / "spooler.pid");
+      if (!pid.empty() && pid.back() == '\n') {
+        return std::stoi(pid);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return -1;
+  }
+  TemporaryFolder folder_;
+};
+
+TEST_F(StandInSpoolerTest, ACancelledJobIsNeverSubmitted) {
+  auto sink = openPrinterDestination(command());
+  sink->write(std::vector<std::uint8_t>{'\r', '\n', 0x1B, 0x40});
+  const pid_t pid = spooler();
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(sink->cancel(), "printer command \"" + command().substr(1) + "\"");
+  EXPECT_TRUE(testing_support::goneSoon(pid));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "submitted"));
+}
+
+TEST_F(StandInSpoolerTest, AClosedJobIsSubmittedWhole) {
+  auto sink = openPrinterDestination(command());
+  sink->write(std::vector<std::uint8_t>{'\r', '\n', 0x1B, 0x40});
+  sink->close();
+  EXPECT_EQ(sink->cancel(), std::nullopt);
+  EXPECT_EQ(fileText(folder_ / "submitted"), "\r\n\x1b@");
+}
+
+TEST(PrinterDestination, NothingIsCancelledWhereNoJobWasCutShort) {
+  TemporaryFolder folder;
+  struct Abandoned {};
+  int calls = 0;
+  const auto abandonAtOnce = [&calls] {
+    if (++calls == 1) {
+      throw Abandoned{};
+    }
+  };
+  auto unused = openPrinterDestination("|cat > /dev/null");
+  EXPECT_EQ(unused->cancel(), std::nullopt);
+  auto file = openPrinterDestination(folder.file("PRINTER.PRN"));
+  file->write(std::vector<std::uint8_t>{'A'});
+  EXPECT_EQ(file->cancel(), std::nullopt);
+  EXPECT_EQ(fileText(folder / "PRINTER.PRN"), "A");
+  // Its input whole, a command left to finish was not cut short.
+  auto finishing = openPrinterDestination("|exec sleep 60", abandonAtOnce);
+  finishing->write(std::vector<std::uint8_t>{'A'});
+  EXPECT_THROW(finishing->close(), Abandoned);
+  EXPECT_EQ(finishing->cancel(), std::nullopt);
 }
 
 TEST(PrinterDestination, ASpoolCommandThatFailsIsReportedWithWhatItSaid) {
