@@ -31,8 +31,11 @@ const std::string_view listHelp =
     "(its row, off the west edge, no free row, outside the sector, left out by code or\n"
     "type) and the texts. A page QVCHART reads otherwise than its digits say is marked.\n"
     "Then, for each page with both a position and LORAN-C time differences, the distance\n"
-    "from the position to the fix of the time differences; over 1 nm is marked, as it\n"
-    "usually means a typo in one of them.\n"
+    "from the position to the fix of the time differences (DIST NM) beside the fix's\n"
+    "expected error (EXP NM, 2drms: the radius that holds 95 per cent of fixes, from the\n"
+    "angle at which the lines of position cross there). A page is marked TYPO? only\n"
+    "where the distance is more than the expected error: then the fix's geometry does\n"
+    "not explain it, and a typo in the position or the numbers usually does.\n"
     "\n"
     "  --force          list a file that looks like text (GPX, CSV) all the same\n"
     "  --pair A,B       the stations of the time differences (else DEFAULTS here)\n";

@@ -17,7 +17,32 @@ namespace qvchart::waypoints {
 namespace {
 
 constexpr double metresPerNauticalMile = 1852.0;
-constexpr double markedDistanceNm = 1.0;
+constexpr std::string_view unexplainedMark = "TYPO?";
+constexpr std::size_t listingWidth = 80;
+
+// `text` broken between words into lines of at most `width` columns (a word
+// longer than that has a line of its own), each line after the first
+// indented by four.
+std::string wrapped(std::string_view text, std::size_t width) {
+  std::string out;
+  std::size_t column = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    const std::string_view word = text.substr(at, end - at);
+    if (column > 0 && column + 1 + word.size() > width) {
+      out += "\n    ";
+      column = 4;
+    } else if (column > 0) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    at = end + 1;
+  }
+  return out + '\n';
+}
 
 std::string positionText(loran::Position p) {
   char text[48];
@@ -396,9 +421,12 @@ std::string loranCheck(const std::vector<data::WaypointRecord>& pages,
            "DEFAULTS to check one against the other.\n";
   }
   std::string out = "\nLORAN " + pairText(*pair) +
-                    ": the stored position against the fix of the time differences "
-                    "(WGS 84, E+)\n PAGE    TD FIRST   TD SECOND     FIX LAT      FIX LON   "
-                    "DIST NM\n";
+                    ": stored positions against the fixes of their time differences\n"
+                    "(WGS 84, E+; EXP NM the fix's expected error; " +
+                    std::string(unexplainedMark) +
+                    " where DIST NM is more)\n"
+                    " PAGE    TD FIRST   TD SECOND     FIX LAT      FIX LON   DIST NM  EXP NM\n";
+  std::vector<std::string> refusals;
   for (std::size_t i = 0; i < pages.size(); ++i) {
     const data::WaypointRecord& record = pages[i];
     if (!holdsBoth(record)) {
@@ -406,23 +434,33 @@ std::string loranCheck(const std::vector<data::WaypointRecord>& pages,
     }
     const std::optional<loran::Position> stored = wgs84Position(record);
     const auto result =
-        stored ? loran::fixFromTimeDifferences(*pair, {record.tdFirst, record.tdSecond}, *stored)
-               : std::variant<loran::Fix, loran::FixError>(
+        stored ? loran::calibratedFix(*pair, nullptr, {record.tdFirst, record.tdSecond}, *stored)
+               : std::variant<loran::CalibratedFix, loran::FixError>(
                      loran::FixError{loran::Refusal::noCrossing, "no stored position"});
     char page[24];
     std::snprintf(page, sizeof page, "%5zu", i + 1);
     out += page + ("  " + timeDifferenceColumn(record.tdFirst)) + "  " +
            timeDifferenceColumn(record.tdSecond) + "  ";
     if (const auto* error = std::get_if<loran::FixError>(&result)) {
-      out += "no fix: " + error->message + '\n';
+      out += "no fix, see below\n";
+      refusals.push_back(pageText(i) + ": " + error->message);
       continue;
     }
-    const loran::Position fix = std::get<loran::Fix>(result).position;
-    const double nm = loran::geodesicDistanceMetres(fix, *stored) / metresPerNauticalMile;
+    const loran::CalibratedFix& fix = std::get<loran::CalibratedFix>(result);
+    const double metres = loran::geodesicDistanceMetres(fix.fix.position, *stored);
     char text[96];
-    std::snprintf(text, sizeof text, "%10.6f  %11.6f  %8.2f%s\n", fix.latitudeDeg, fix.longitudeDeg,
-                  nm, nm > markedDistanceNm ? "  OVER 1 NM: a typo in one of them?" : "");
+    std::snprintf(text, sizeof text, "%10.6f  %11.6f  %8.2f  %6.2f", fix.fix.position.latitudeDeg,
+                  fix.fix.position.longitudeDeg, metres / metresPerNauticalMile,
+                  fix.expected.twoDrmsMetres / metresPerNauticalMile);
     out += text;
+    if (!loran::explainedBy(metres, fix.expected)) {
+      out += "  ";
+      out += unexplainedMark;
+    }
+    out += '\n';
+  }
+  for (const std::string& refusal : refusals) {
+    out += wrapped(refusal, listingWidth);
   }
   return out;
 }

@@ -93,9 +93,11 @@ RecordChanges positionsForEntries(std::vector<WaypointEntry>& entries, std::stri
 // The pages that hold both a position and time differences.
 std::size_t countPositionsWithTimeDifferences(const std::vector<data::WaypointRecord>& pages);
 
-// For the listing: each page with both a position and time differences, the
-// distance from its stored position to the fix of its time differences, marked
-// where it is over 1 nautical mile. Empty when no page holds both.
+// For the listing, 80 columns wide: each page with both a position and time
+// differences, the distance from its stored position to the fix of its time
+// differences beside the fix's expected error, marked where the distance is
+// more than the expected error explains (loran::explainedBy). Empty when no
+// page holds both.
 std::string loranCheck(const std::vector<data::WaypointRecord>& pages,
                        const std::optional<loran::StationPair>& pair);
 

@@ -390,13 +390,32 @@ TEST_F(LoranCommands, ListMeasuresEachStoredPositionAgainstItsTimeDifferences) {
   const std::string section = listed.out.substr(listed.out.find("\nLORAN"));
   EXPECT_EQ(section,
             "\n"
-            "LORAN 7980W,7980Y: the stored position against the fix of the time differences "
-            "(WGS 84, E+)\n"
-            " PAGE    TD FIRST   TD SECOND     FIX LAT      FIX LON   DIST NM\n"
-            "    1    14212.76    44885.93   27.926704   -83.023179      0.00\n"
-            "    2    14269.41    44934.72   28.173631   -82.896897      2.81  OVER 1 NM: a "
-            "typo in one of them?\n"
-            "    3    14121.17    44783.57   27.500038   -83.177624      0.00\n");
+            "LORAN 7980W,7980Y: stored positions against the fixes of their time differences\n"
+            "(WGS 84, E+; EXP NM the fix's expected error; TYPO? where DIST NM is more)\n"
+            " PAGE    TD FIRST   TD SECOND     FIX LAT      FIX LON   DIST NM  EXP NM\n"
+            "    1    14212.76    44885.93   27.926704   -83.023179      0.00    0.37\n"
+            "    2    14269.41    44934.72   28.173631   -82.896897      2.81    0.38  TYPO?\n"
+            "    3    14121.17    44783.57   27.500038   -83.177624      0.00    0.37\n");
+}
+
+// At the USS Monitor the lines of 9960W,X cross at under 5 degrees: 0.3 us
+// off in one number moves the fix over a mile, which its expected error
+// explains; the published numbers land farther off than that, and are
+// marked.
+TEST_F(LoranCommands, ListMarksOnlyADistanceTheExpectedErrorDoesNotExplain) {
+  const auto pair = std::get<loran::StationPair>(loran::parseStationPair("9960W,9960X"));
+  const data::WaypointRecord monitor = record(35.000684, 75.242364, "MONITOR", "", 7);
+  const loran::TimeDifferences model = *loran::timeDifferencesAt(pair, storedWgs84(monitor));
+  writeFile(folder_ / "LOCATION.DAT",
+            encodeRecords({withTds(monitor, 15760.6, 26887.6),
+                           withTds(monitor, model.firstUs + 0.3, model.secondUs)}));
+  const Outcome listed = run({"list", "--pair", "9960W,9960X", "LOCATION.DAT"});
+  ASSERT_EQ(listed.status, exitSuccess) << listed.failure;
+  EXPECT_TRUE(listed.out.ends_with(
+      " PAGE    TD FIRST   TD SECOND     FIX LAT      FIX LON   DIST NM  EXP NM\n"
+      "    1    15760.60    26887.60   34.879744   -75.426467      7.39    4.47  TYPO?\n"
+      "    2    15760.94    26890.22   34.984091   -75.411230      1.09    4.33\n"))
+      << listed.out;
 }
 
 TEST_F(LoranCommands, ListWithoutAPairSaysHowToNameIt) {
@@ -434,7 +453,7 @@ TEST_F(LoranCommands, ListNamesADefaultsFileWithoutAPairOnlyWhereAPageHasTimeDif
   EXPECT_EQ(listed.out.find("LORAN"), std::string::npos) << listed.out;
 }
 
-TEST_F(LoranCommands, ListKeepsEachPageToOneLineWhateverItsTimeDifferences) {
+TEST_F(LoranCommands, ListKeepsEachPageToOneLineOf80ColumnsWhateverItsTimeDifferences) {
   writeDefaults("7980W", "7980Y");
   writeFile(folder_ / "LOCATION.DAT",
             encodeRecords({withTds(record(28.0815, 82.5551, "TARPON", "", 7), -1e300, 44935.6),
@@ -442,10 +461,10 @@ TEST_F(LoranCommands, ListKeepsEachPageToOneLineWhateverItsTimeDifferences) {
   const Outcome listed = run({"list", "LOCATION.DAT"});
   ASSERT_EQ(listed.status, exitSuccess) << listed.failure;
   EXPECT_TRUE(listed.out.ends_with(
-      " PAGE    TD FIRST   TD SECOND     FIX LAT      FIX LON   DIST NM\n"
-      "    1     -1e+300    44935.60  no fix: time difference -1e+300 is outside 7980W's range, "
-      "11000.00 to 14619.08\n"
-      "    2    14259.30    44935.60   28.137919   -82.932143      0.08\n"))
+      " PAGE    TD FIRST   TD SECOND     FIX LAT      FIX LON   DIST NM  EXP NM\n"
+      "    1     -1e+300    44935.60  no fix, see below\n"
+      "    2    14259.30    44935.60   28.137919   -82.932143      0.08    0.38\n"
+      "page 1: time difference -1e+300 is outside 7980W's range, 11000.00 to 14619.08\n"))
       << listed.out;
 }
 
