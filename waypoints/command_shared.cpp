@@ -2,6 +2,10 @@
 
 #include <variant>
 
+#include "base/fatal_error.h"
+#include "loran/station_file.h"
+#include "waypoints/record_files.h"
+
 #include "waypoints/messages.h"
 
 namespace qvchart::waypoints {
@@ -46,11 +50,29 @@ std::string formatNames(bool readableOnly) {
   return joined(names, " or ");
 }
 
+std::shared_ptr<const loran::StationTable> loadStations(
+    const std::optional<std::string>& stationsFile) {
+  if (!stationsFile) {
+    return nullptr;
+  }
+  const auto read = loran::readStationFile(readTextFile(*stationsFile));
+  if (const auto* error = std::get_if<loran::StationFileError>(&read)) {
+    throw base::FatalError(*stationsFile,
+                           "line " + std::to_string(error->line) + ": " + error->message);
+  }
+  return std::make_shared<const loran::StationTable>(
+      loran::builtInStations().with(std::get<std::vector<loran::Chain>>(read)));
+}
+
+const loran::StationTable& stationsOf(const CommandOptions& options) {
+  return options.stations ? *options.stations : loran::builtInStations();
+}
+
 std::optional<loran::StationPair> givenPair(const CommandOptions& options) {
   if (!options.pair) {
     return std::nullopt;
   }
-  const auto pair = loran::parseStationPair(*options.pair);
+  const auto pair = loran::parseStationPair(*options.pair, stationsOf(options));
   if (const auto* error = std::get_if<loran::FixError>(&pair)) {
     throw cli::UsageError{"--pair: " + error->message};
   }
@@ -106,6 +128,12 @@ void addChanges(RecordChanges& changes, const Messages::Kind& left, Messages& me
 
 void pairOption(cli::ArgumentParser& parser, CommandOptions& options) {
   parser.value({"--pair"}, [&](std::string_view value) { options.pair = value; });
+  stationsOption(parser, options);
+}
+
+void stationsOption(cli::ArgumentParser& parser, CommandOptions& options) {
+  options.takesStations = true;
+  parser.value({"--stations"}, [&](std::string_view value) { options.stationsFile = value; });
 }
 
 }  // namespace qvchart::waypoints

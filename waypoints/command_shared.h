@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -35,6 +36,13 @@ struct CommandOptions {
   std::optional<loran::Position> near;
   bool all = false;
   bool acceptPoor = false;
+  // --stations, else QVCHART_STATIONS: a station file whose chains are added
+  // to the built-in ones, or replace them.
+  std::optional<std::string> stationsFile;
+  bool takesStations = false;  // the command declared stationsOption
+  // The chains in use, once the command line is read: the pairs point into
+  // them.
+  std::shared_ptr<const loran::StationTable> stations;
   std::vector<std::string_view> files;
 };
 
@@ -57,6 +65,15 @@ std::string joined(const std::vector<std::string_view>& words, std::string_view 
 // `readableOnly`: "gpx, csv, kml or geojson".
 std::string formatNames(bool readableOnly = false);
 
+// The chains of the built-in table with those of `stationsFile` added;
+// nothing without a file. Throws base::FatalError naming the file and the
+// line of a station file that cannot be read or is refused.
+std::shared_ptr<const loran::StationTable> loadStations(
+    const std::optional<std::string>& stationsFile);
+
+// The chains in use: options.stations, else the built-in ones.
+const loran::StationTable& stationsOf(const CommandOptions& options);
+
 // The station pair --pair names; nothing without the option. A usage error
 // for a pair that is none.
 std::optional<loran::StationPair> givenPair(const CommandOptions& options);
@@ -72,6 +89,8 @@ void quietOption(cli::ArgumentParser& parser, CommandOptions& options);
 void forceOption(cli::ArgumentParser& parser, CommandOptions& options);
 void pairOption(cli::ArgumentParser& parser, CommandOptions& options);
 void acceptPoorOption(cli::ArgumentParser& parser, CommandOptions& options);
+// --stations FILE; a command that declares it reads QVCHART_STATIONS too.
+void stationsOption(cli::ArgumentParser& parser, CommandOptions& options);
 
 // The messages more than one command gives.
 inline constexpr Messages::Kind sourceNote{Messages::Level::note, "note on the source",
@@ -106,6 +125,10 @@ int runMend(const CommandOptions& options, std::ostream& out, std::ostream& err)
 extern const std::string_view fromLoranHelp;
 void fromLoranOptions(cli::ArgumentParser& parser, CommandOptions& options);
 int runFromLoran(const CommandOptions& options, std::ostream& out, std::ostream& err);
+
+extern const std::string_view stationsHelp;
+void stationsOptions(cli::ArgumentParser& parser, CommandOptions& options);
+int runStations(const CommandOptions& options, std::ostream& out, std::ostream& err);
 
 extern const std::string_view toLoranHelp;
 void toLoranOptions(cli::ArgumentParser& parser, CommandOptions& options);

@@ -1,5 +1,6 @@
 #include "waypoints/commands.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "base/version.h"
@@ -28,6 +29,7 @@ constexpr std::string_view overview =
     "                                              differences\n"
     "  to-loran IN OUT                             a copy with LORAN-C time differences\n"
     "                                              from positions\n"
+    "  stations [GRI]                              the LORAN-C chains' stations as CSV\n"
     "\n"
     "\"qvwaypoints COMMAND --help\" tells more about a command;\n"
     "\"qvwaypoints --version\" shows the version.\n";
@@ -47,6 +49,7 @@ const Command commands[] = {
     {"mend", mendHelp, mendOptions, runMend},
     {"from-loran", fromLoranHelp, fromLoranOptions, runFromLoran},
     {"to-loran", toLoranHelp, toLoranOptions, runToLoran},
+    {"stations", stationsHelp, stationsOptions, runStations},
 };
 
 const Command* commandNamed(std::string_view name) {
@@ -58,7 +61,8 @@ const Command* commandNamed(std::string_view name) {
   return nullptr;
 }
 
-CommandOptions parseOptions(const Command& command, std::span<const std::string_view> args) {
+CommandOptions parseOptions(const Command& command, std::span<const std::string_view> args,
+                            const Environment& environment) {
   CommandOptions options;
   cli::ArgumentParser parser;
   parser.flag({"-h", "--help"}, [&] { options.help = true; }).operands([&](std::string_view file) {
@@ -66,10 +70,14 @@ CommandOptions parseOptions(const Command& command, std::span<const std::string_
   });
   command.declareOptions(parser, options);
   parser.parse(args);
+  if (options.takesStations && !options.stationsFile) {
+    options.stationsFile = environment.stationsFile;
+  }
   return options;
 }
 
-int dispatch(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+int dispatch(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
+             const Environment& environment) {
   if (args.empty()) {
     throw cli::UsageError{"no command given"};
   }
@@ -87,19 +95,29 @@ int dispatch(std::span<const std::string_view> args, std::ostream& out, std::ost
   if (!command) {
     throw cli::UsageError{"unknown command " + std::string(name)};
   }
-  const CommandOptions options = parseOptions(*command, args.subspan(1));
+  CommandOptions options = parseOptions(*command, args.subspan(1), environment);
   if (options.help) {
     out << command->help;
     return cli::exitSuccess;
   }
+  options.stations = loadStations(options.stationsFile);
   return command->run(options, out, err);
 }
 
 }  // namespace
 
-int runCommand(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+Environment processEnvironment() {
+  Environment environment;
+  if (const char* stations = std::getenv("QVCHART_STATIONS"); stations && *stations) {
+    environment.stationsFile = stations;
+  }
+  return environment;
+}
+
+int runCommand(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
+               const Environment& environment) {
   try {
-    return dispatch(args, out, err);
+    return dispatch(args, out, err, environment);
   } catch (const cli::UsageError& error) {
     return cli::reportUsageError(err, "qvwaypoints", error,
                                  "\"qvwaypoints --help\" lists the commands.");

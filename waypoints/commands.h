@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "cli/command_line.h"
@@ -13,9 +15,19 @@ namespace qvchart::waypoints {
 // --help, help [COMMAND], COMMAND --help; the overview in commands.cpp and
 // each command's help in its own file say what each takes.
 // Reports go to `out`, warnings and usage errors to `err`. Returns
-// cli::exitSuccess or cli::exitUsage; a failure with a file throws
+// cli::exitSuccess or cli::exitUsage; a command that takes a pair reads the
+// station file --stations names, else `environment`'s; a failure with a file throws
 // base::FatalError, which main turns into "qvwaypoints: <file>: <why>" and
 // cli::exitFailure, and leaves every file as it was.
-int runCommand(std::span<const std::string_view> args, std::ostream& out, std::ostream& err);
+// What the commands take from the environment.
+struct Environment {
+  std::optional<std::string> stationsFile;  // QVCHART_STATIONS
+};
+
+// The process's own environment.
+Environment processEnvironment();
+
+int runCommand(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
+               const Environment& environment = {});
 
 }  // namespace qvchart::waypoints

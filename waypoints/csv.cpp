@@ -234,7 +234,7 @@ class CsvReader {
       const auto known = std::find_if(columnNames.begin(), columnNames.end(),
                                       [&](const ColumnName& c) { return c.name == name; });
       if (known == columnNames.end()) {
-        if (const auto station = loran::parseStationId(name)) {
+        if (const auto station = loran::parseStationId(name, *options_.stations)) {
           stationColumns_.push_back({station->text(), i});
         } else {
           notes_.ignoredColumns.push_back(name);

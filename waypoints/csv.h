@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/waypoint_file.h"
+#include "loran/stations.h"
 #include "waypoints/datum.h"
 #include "waypoints/import_notes.h"
 #include "waypoints/record_mapping.h"
@@ -65,6 +66,8 @@ namespace qvchart::waypoints {
 // ASCII and for '%').
 struct CsvOptions {
   bool westPositive = false;
+  // The chains whose stations name columns of time differences (7980W).
+  const loran::StationTable* stations = &loran::builtInStations();
 };
 
 // Whether the first bytes of a text are CSV: a first line that holds a comma,

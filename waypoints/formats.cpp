@@ -27,7 +27,7 @@ Conversion csvSource(std::string bytes, const SourceSettings& settings) {
 
 std::vector<WaypointEntry> readCsv(std::string_view text, const SourceSettings& settings,
                                    ImportNotes& notes) {
-  return parseCsv(text, settings.name, CsvOptions{settings.westPositive}, notes);
+  return parseCsv(text, settings.name, CsvOptions{settings.westPositive, settings.stations}, notes);
 }
 
 template <void (*write)(const RecordSource&, Datum, std::string_view, std::ostream&)>

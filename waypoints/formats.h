@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "loran/stations.h"
 #include "waypoints/datum.h"
 #include "waypoints/encoding.h"
 #include "waypoints/import_notes.h"
@@ -27,6 +28,8 @@ struct SourceSettings {
   std::optional<std::string> encoding;  // --encoding, whatever the source declares
   bool westPositive = false;            // --west-positive
   bool routePoints = false;             // --route-points
+  // The chains whose stations name columns of time differences.
+  const loran::StationTable* stations = &loran::builtInStations();
 };
 
 // What an export's command line says about its target, for the writing.

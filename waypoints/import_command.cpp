@@ -234,7 +234,8 @@ int runImport(const CommandOptions& options, std::ostream& out, std::ostream& er
   const SourceSettings settings{.name = sourceName,
                                 .encoding = options.encoding,
                                 .westPositive = options.westPositive,
-                                .routePoints = options.routePoints};
+                                .routePoints = options.routePoints,
+                                .stations = &stationsOf(options)};
   const std::string text = sourceText(reader, settings, source, notes);
   std::vector<WaypointEntry> entries = reader.read(text, settings, notes);
   if (entries.empty()) {
@@ -247,7 +248,7 @@ int runImport(const CommandOptions& options, std::ostream& out, std::ostream& er
                                                 std::to_string(data::largestRecordCount));
   }
   RecordChanges fixes = positionsForEntries(entries, source.string(), options.datum, pair,
-                                            defaultsFile, options.acceptPoor);
+                                            defaultsFile, stationsOf(options), options.acceptPoor);
   std::vector<data::WaypointRecord> records;
   records.reserve(entries.size());
   for (const WaypointEntry& entry : entries) {

@@ -60,7 +60,7 @@ int runList(const CommandOptions& options, std::ostream& out, std::ostream&) {
   std::optional<loran::StationPair> pair;
   std::optional<std::string> noPair;
   try {
-    pair = findStationPair(given, defaultsFile);
+    pair = findStationPair(given, defaultsFile, stationsOf(options));
   } catch (const base::FatalError& unreadable) {
     noPair = unreadable.what();
   }

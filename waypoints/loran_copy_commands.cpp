@@ -26,7 +26,8 @@ int runLoranCopy(const CommandOptions& options, std::ostream& out, std::ostream&
   if (pathTaken(target)) {
     throw base::FatalError(target.string(), "already exists; the copy goes to a new file");
   }
-  const std::optional<loran::StationPair> pair = findStationPair(givenPair(options), defaultsFile);
+  const std::optional<loran::StationPair> pair =
+      findStationPair(givenPair(options), defaultsFile, stationsOf(options));
   if (!pair) {
     throw cli::UsageError{
         "no station pair: give --pair 7980W,7980Y, or run where DEFAULTS names the stations"};

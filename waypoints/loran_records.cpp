@@ -161,7 +161,8 @@ void noteFix(const TakenFix& taken, const std::string& where, RecordChanges& cha
   }
 }
 
-loran::StationPair pairFromDefaults(const std::filesystem::path& defaultsFile) {
+loran::StationPair pairFromDefaults(const std::filesystem::path& defaultsFile,
+                                    const loran::StationTable& table) {
   const data::DefaultsResult read = data::readDefaults(defaultsFile);
   if (const auto* error = std::get_if<data::DefaultsError>(&read)) {
     throw base::FatalError(defaultsFile.string(), error->why);
@@ -170,7 +171,7 @@ loran::StationPair pairFromDefaults(const std::filesystem::path& defaultsFile) {
   std::optional<loran::StationId> ids[2];
   const std::string* items[2] = {&defaults.station1, &defaults.station2};
   for (int i = 0; i < 2; ++i) {
-    ids[i] = loran::parseStationId(*items[i]);
+    ids[i] = loran::parseStationId(*items[i], table);
     if (!ids[i]) {
       throw base::FatalError(defaultsFile.string(), std::string(i == 0 ? "station1" : "station2") +
                                                         " \"" + *items[i] +
@@ -191,13 +192,14 @@ loran::StationPair pairFromDefaults(const std::filesystem::path& defaultsFile) {
 // The pair of an import whose pair no option or defaults file names: the two
 // station columns of its first row that has two.
 std::optional<loran::StationPair> pairFromColumns(const std::vector<WaypointEntry>& entries,
-                                                  std::string_view sourceName) {
+                                                  std::string_view sourceName,
+                                                  const loran::StationTable& table) {
   for (const WaypointEntry& entry : entries) {
     if (entry.stationTimeDifferences.size() != 2) {
       continue;
     }
-    const auto first = loran::parseStationId(entry.stationTimeDifferences[0].station);
-    const auto second = loran::parseStationId(entry.stationTimeDifferences[1].station);
+    const auto first = loran::parseStationId(entry.stationTimeDifferences[0].station, table);
+    const auto second = loran::parseStationId(entry.stationTimeDifferences[1].station, table);
     const auto pair = loran::makeStationPair(*first, *second);
     if (const auto* error = std::get_if<loran::FixError>(&pair)) {
       failAt(sourceName, entry.line, error->message);
@@ -208,9 +210,9 @@ std::optional<loran::StationPair> pairFromColumns(const std::vector<WaypointEntr
 }
 
 void takeStationColumns(WaypointEntry& entry, const loran::StationPair& pair,
-                        std::string_view sourceName) {
+                        std::string_view sourceName, const loran::StationTable& table) {
   for (const StationReading& reading : entry.stationTimeDifferences) {
-    const auto id = loran::parseStationId(reading.station);
+    const auto id = loran::parseStationId(reading.station, table);
     if (id->secondary == pair.first.secondary && id->chain == pair.first.chain) {
       entry.tdFirst = reading.us;
     } else if (id->secondary == pair.second.secondary && id->chain == pair.second.chain) {
@@ -245,7 +247,8 @@ bool holdsTimeDifferences(const data::WaypointRecord& record) {
 }
 
 std::optional<loran::StationPair> findStationPair(const std::optional<loran::StationPair>& given,
-                                                  const std::filesystem::path& defaultsFile) {
+                                                  const std::filesystem::path& defaultsFile,
+                                                  const loran::StationTable& table) {
   if (given) {
     return given;
   }
@@ -254,7 +257,7 @@ std::optional<loran::StationPair> findStationPair(const std::optional<loran::Sta
       std::filesystem::file_type::not_found) {
     return std::nullopt;
   }
-  return pairFromDefaults(defaultsFile);
+  return pairFromDefaults(defaultsFile, table);
 }
 
 std::optional<loran::Position> parseNear(std::string_view text) {
@@ -354,7 +357,8 @@ std::string pageRanges(const std::vector<std::size_t>& pages) {
 
 RecordChanges positionsForEntries(std::vector<WaypointEntry>& entries, std::string_view sourceName,
                                   Datum datum, const std::optional<loran::StationPair>& given,
-                                  const std::filesystem::path& defaultsFile, bool acceptPoor) {
+                                  const std::filesystem::path& defaultsFile,
+                                  const loran::StationTable& table, bool acceptPoor) {
   RecordChanges changes;
   const bool needed = std::any_of(entries.begin(), entries.end(), [](const WaypointEntry& e) {
     return !e.stationTimeDifferences.empty() || needsFix(e);
@@ -362,9 +366,9 @@ RecordChanges positionsForEntries(std::vector<WaypointEntry>& entries, std::stri
   if (!needed) {
     return changes;
   }
-  std::optional<loran::StationPair> pair = findStationPair(given, defaultsFile);
+  std::optional<loran::StationPair> pair = findStationPair(given, defaultsFile, table);
   if (!pair) {
-    pair = pairFromColumns(entries, sourceName);
+    pair = pairFromColumns(entries, sourceName, table);
   }
   std::vector<loran::Position> own;
   for (const WaypointEntry& entry : entries) {
@@ -374,7 +378,7 @@ RecordChanges positionsForEntries(std::vector<WaypointEntry>& entries, std::stri
   }
   for (WaypointEntry& entry : entries) {
     if (pair) {
-      takeStationColumns(entry, *pair, sourceName);
+      takeStationColumns(entry, *pair, sourceName, table);
     }
     if (!needsFix(entry)) {
       continue;

@@ -34,7 +34,8 @@ std::string pairText(const loran::StationPair& pair);
 // when it cannot be read or its stations are no pair. Nothing when neither is
 // there.
 std::optional<loran::StationPair> findStationPair(const std::optional<loran::StationPair>& given,
-                                                  const std::filesystem::path& defaultsFile);
+                                                  const std::filesystem::path& defaultsFile,
+                                                  const loran::StationTable& table);
 
 // "LAT,LON" in decimal degrees, WGS 84, east positive ("27.9,-82.9").
 std::optional<loran::Position> parseNear(std::string_view text);
@@ -88,7 +89,8 @@ std::string pageRanges(const std::vector<std::size_t>& pages);
 // and ambiguous fixes are given by line too.
 RecordChanges positionsForEntries(std::vector<WaypointEntry>& entries, std::string_view sourceName,
                                   Datum datum, const std::optional<loran::StationPair>& given,
-                                  const std::filesystem::path& defaultsFile, bool acceptPoor);
+                                  const std::filesystem::path& defaultsFile,
+                                  const loran::StationTable& table, bool acceptPoor);
 
 // The pages that hold both a position and time differences.
 std::size_t countPositionsWithTimeDifferences(const std::vector<data::WaypointRecord>& pages);

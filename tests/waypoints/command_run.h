@@ -21,13 +21,13 @@ struct Outcome {
   std::string failure;  // what a base::FatalError said
 };
 
-inline Outcome run(std::vector<std::string> args) {
+inline Outcome run(std::vector<std::string> args, const Environment& environment = {}) {
   const std::vector<std::string_view> views(args.begin(), args.end());
   std::ostringstream out;
   std::ostringstream err;
   Outcome result;
   try {
-    result.status = runCommand(views, out, err);
+    result.status = runCommand(views, out, err, environment);
   } catch (const base::FatalError& error) {
     result.status = cli::exitFailure;
     result.failure = error.what();

@@ -4,6 +4,7 @@
 
 #include "command_run.h"
 #include "loran/fix.h"
+#include "loran/station_file.h"
 #include "loran/time_difference.h"
 #include "tests/support/temporary_folder.h"
 #include "waypoint_fixtures.h"
@@ -477,6 +478,127 @@ TEST_F(LoranCommands, ListRefusesAWrongPairBeforeListing) {
   EXPECT_EQ(listed.err,
             "qvwaypoints: --pair: 7980W and 9960W are stations of two chains\n"
             "\"qvwaypoints --help\" lists the commands.\n");
+}
+
+// The Malone chain's rows as the station table gives them, under the GRI
+// `gri`, and with Jupiter's emission delay `jupiterDelay`.
+std::string maloneChainAs(const std::string& gri, const std::string& jupiterDelay = "45201.88") {
+  return "chain,station,name,latitude,longitude,emission_delay_us,coding_delay_us\n" + gri +
+         ",M,\"Malone, FL\",30.994130556,-85.169097500,0.00,\n" + gri +
+         ",W,\"Grangeville, LA\",30.725874722,-90.828623889,12809.54,11000.00\n" + gri +
+         ",Y,\"Jupiter, FL\",27.032924444,-80.114868333," + jupiterDelay + ",43000.00\n";
+}
+
+TEST_F(LoranCommands, StationsPrintsTheTableAsTheStationFileItReads) {
+  const Outcome one = run({"stations", "7980"});
+  ASSERT_EQ(one.status, exitSuccess) << one.failure;
+  EXPECT_EQ(one.out,
+            "chain,station,name,latitude,longitude,emission_delay_us,coding_delay_us\n"
+            "7980,M,\"Malone, FL\",30.994130556,-85.169097500,0.00,\n"
+            "7980,W,\"Grangeville, LA\",30.725874722,-90.828623889,12809.54,11000.00\n"
+            "7980,X,\"Raymondville, TX\",26.531983611,-97.833205278,27443.38,23000.00\n"
+            "7980,Y,\"Jupiter, FL\",27.032924444,-80.114868333,45201.88,43000.00\n"
+            "7980,Z,\"Carolina Beach, NC\",34.062835556,-77.912805556,61542.72,59000.00\n");
+  // A chain of the file replaces the built-in one whole; another is added.
+  writeFile(
+      folder_ / "STATIONS.csv",
+      maloneChainAs("7980") + maloneChainAs("7979").substr(loran::stationFileHeader.size() + 1));
+  const Outcome all = run({"stations", "--stations", "STATIONS.csv"});
+  ASSERT_EQ(all.status, exitSuccess) << all.failure;
+  EXPECT_NE(
+      all.out.find(maloneChainAs("7979").substr(loran::stationFileHeader.size() + 1) +
+                   maloneChainAs("7980").substr(loran::stationFileHeader.size() + 1) + "8290,M,"),
+      std::string::npos)
+      << all.out;
+  EXPECT_TRUE(all.out.starts_with(std::string(loran::stationFileHeader) + "\n5930,M,"));
+  const Outcome unknown = run({"stations", "7270"});
+  EXPECT_EQ(unknown.status, exitUsage);
+  EXPECT_TRUE(
+      unknown.err.starts_with("qvwaypoints: no chain 7270 is held; the chains are 5930, "
+                              "5990, 7980, 8290, 8970, 9940 and 9960\n"))
+      << unknown.err;
+}
+
+// A chain the file adds (the Malone chain under GRI 7979) works as a
+// built-in one: in to-loran, from-loran and list, named by --stations or by
+// QVCHART_STATIONS.
+TEST_F(LoranCommands, AChainFromAStationFileWorksInEveryCommandThatTakesAPair) {
+  writeFile(folder_ / "STATIONS.csv", maloneChainAs("7979"));
+  writeFile(folder_ / "PLAIN.DAT", encodeRecords({record(27.5536, 83.0124, "RUBE ALLYN", "", 7)}));
+  const std::vector<std::string> byOption{"--stations", "STATIONS.csv"};
+  const Environment byEnvironment{"STATIONS.csv"};
+  for (const bool option : {true, false}) {
+    for (const char* file : {"TDS.DAT", "BACK.DAT", "LOCATION.DAT"}) {
+      std::filesystem::remove(folder_ / file);
+    }
+    auto args = [&](std::vector<std::string> words) {
+      if (option) {
+        words.insert(words.begin() + 1, byOption.begin(), byOption.end());
+      }
+      return words;
+    };
+    const Environment environment = option ? Environment{} : byEnvironment;
+    const Outcome toLoran =
+        run(args({"to-loran", "--pair", "7979W,7979Y", "PLAIN.DAT", "TDS.DAT"}), environment);
+    ASSERT_EQ(toLoran.status, exitSuccess) << toLoran.failure;
+    EXPECT_EQ(toLoran.out, "TDS.DAT: time differences of 7979W,7979Y for 1 page: 1\n");
+    const data::WaypointRecord tds = records(folder_ / "TDS.DAT")[0];
+    EXPECT_NEAR(tds.tdFirst, 14212.76, 0.01);
+    EXPECT_NEAR(tds.tdSecond, 44885.93, 0.01);
+    const Outcome back = run(
+        args({"from-loran", "--all", "--pair", "7979W,7979Y", "TDS.DAT", "BACK.DAT"}), environment);
+    ASSERT_EQ(back.status, exitSuccess) << back.failure;
+    EXPECT_LE(loran::geodesicDistanceMetres(storedWgs84(records(folder_ / "BACK.DAT")[0]),
+                                            storedWgs84(records(folder_ / "PLAIN.DAT")[0])),
+              0.01);
+    std::filesystem::copy_file(folder_ / "TDS.DAT", folder_ / "LOCATION.DAT");
+    const Outcome listed =
+        run(args({"list", "--pair", "7979W,7979Y", "LOCATION.DAT"}), environment);
+    ASSERT_EQ(listed.status, exitSuccess) << listed.failure;
+    EXPECT_TRUE(listed.out.ends_with(
+        " PAGE    TD FIRST   TD SECOND     FIX LAT      FIX LON   DIST NM  EXP NM\n"
+        "    1    14212.76    44885.93   27.926704   -83.023179      0.00    0.37\n"))
+        << listed.out;
+  }
+}
+
+// Jupiter 2 us off its baseline: the file is refused whichever way it is
+// named, before anything is written, and --stations wins over the
+// environment.
+TEST_F(LoranCommands, AStationFileThatFailsTheBaselineRuleIsRefused) {
+  writeFile(folder_ / "GOOD.csv", maloneChainAs("7979"));
+  writeFile(folder_ / "BAD.csv", maloneChainAs("7979", "45203.88"));
+  writeFile(folder_ / "IN.DAT",
+            encodeRecords({withTds(record(0, 0, "T", "", 1), 14259.3, 44935.6)}));
+  const std::string refusal =
+      "BAD.csv: line 4: 7979Y (Jupiter, FL): emission delay less coding delay is 2203.88 us, "
+      "the baseline from Malone, FL is 2201.85 us; they must agree within 1 us";
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    const char* environment;
+    int status;
+  };
+  const Case cases[] = {
+      {"option", {"--stations", "BAD.csv"}, nullptr, exitFailure},
+      {"environment", {}, "BAD.csv", exitFailure},
+      {"option over environment", {"--stations", "GOOD.csv"}, "BAD.csv", exitSuccess},
+      {"environment under option", {"--stations", "BAD.csv"}, "GOOD.csv", exitFailure},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(folder_ / "OUT.DAT");
+    std::vector<std::string> args{"from-loran", "--pair", "7979W,7979Y"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"IN.DAT", "OUT.DAT"});
+    Environment environment;
+    if (c.environment) {
+      environment.stationsFile = c.environment;
+    }
+    const Outcome outcome = run(args, environment);
+    EXPECT_EQ(outcome.status, c.status) << c.name;
+    EXPECT_EQ(outcome.failure, c.status == exitFailure ? refusal : "") << c.name;
+    EXPECT_EQ(std::filesystem::exists(folder_ / "OUT.DAT"), c.status == exitSuccess) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+#include <span>
+#include <string>
+#include <vector>
+
+#include "loran/station_file.h"
+#include "waypoints/command_shared.h"
+#include "waypoints/number_parsing.h"
+
+// stations: the station table in use, as the station file it can be read from.
+namespace qvchart::waypoints {
+
+const std::string_view stationsHelp =
+    "usage: qvwaypoints stations [--stations FILE] [GRI]\n"
+    "\n"
+    "Prints the LORAN-C stations of every chain held, or of the chain GRI (7980), as\n"
+    "CSV with the header\n"
+    "\n"
+    "  chain,station,name,latitude,longitude,emission_delay_us,coding_delay_us\n"
+    "\n"
+    "chain the GRI, station the letter (M the master, then V to Z), latitude and\n"
+    "longitude decimal degrees WGS 84, east positive, the delays microseconds (the\n"
+    "master's emission delay 0, its coding delay empty). --stations and the commands\n"
+    "that take a pair read a file in this form (see qvwaypoints(1)).\n"
+    "\n"
+    "  --stations FILE  add the chains of FILE, or replace the built-in chain of the\n"
+    "                   same GRI (else the file QVCHART_STATIONS names)\n";
+
+void stationsOptions(cli::ArgumentParser& parser, CommandOptions& options) {
+  stationsOption(parser, options);
+}
+
+int runStations(const CommandOptions& options, std::ostream& out, std::ostream&) {
+  if (options.files.size() > 1) {
+    throw cli::UsageError{"takes at most one GRI, got " + std::to_string(options.files.size())};
+  }
+  const loran::StationTable& table = stationsOf(options);
+  std::span<const loran::Chain> chains = table.chains();
+  if (!options.files.empty()) {
+    const std::optional<double> gri = parseNumber(options.files[0]);
+    const loran::Chain* chain =
+        gri && *gri >= 1000 && *gri <= 9999 && *gri == static_cast<int>(*gri)
+            ? table.chain(static_cast<int>(*gri))
+            : nullptr;
+    if (!chain) {
+      std::vector<std::string> held;
+      for (const loran::Chain& c : table.chains()) {
+        held.push_back(std::to_string(c.gri));
+      }
+      std::vector<std::string_view> words(held.begin(), held.end());
+      throw cli::UsageError{"no chain " + std::string(options.files[0]) +
+                            " is held; the chains are " + joined(words, " and ")};
+    }
+    chains = std::span<const loran::Chain>(chain, 1);
+  }
+  out << loran::stationFileText(chains);
+  return cli::exitSuccess;
+}
+
+}  // namespace qvchart::waypoints
