@@ -5,39 +5,26 @@
 #include <optional>
 #include <pugixml.hpp>
 
-#include "base/fatal_error.h"
 #include "waypoints/number_parsing.h"
 #include "waypoints/number_text.h"
 #include "waypoints/spot_type_symbols.h"
 #include "waypoints/text_fields.h"
+#include "waypoints/xml_source.h"
 
 namespace qvchart::waypoints {
 namespace {
 
 constexpr std::string_view gpxNamespace = "http://www.topografix.com/GPX/1/1";
-constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
 class GpxReader {
  public:
   GpxReader(std::string_view text, std::string_view sourceName, const GpxOptions& options,
             ImportNotes& notes)
-      : text_(text), sourceName_(sourceName), options_(options), notes_(notes) {}
+      : source_(text, sourceName, "gpx", "GPX"), options_(options), notes_(notes) {}
 
   std::vector<WaypointEntry> read() {
-    if (text_.starts_with(byteOrderMark)) {
-      text_.remove_prefix(byteOrderMark.size());
-    }
-    if (const auto bad = firstInvalidUtf8(text_)) {
-      fail(*bad, "not valid UTF-8");
-    }
-    load();
-    lines_.emplace(text_);
-    const pugi::xml_node root = document_.document_element();
-    if (localName(root) != "gpx") {
-      fail(root, "not a GPX document (the root element is <" + std::string(root.name()) + ">)");
-    }
     std::vector<WaypointEntry> entries;
-    for (const pugi::xml_node child : root.children()) {
+    for (const pugi::xml_node child : source_.root().children()) {
       const std::string_view name = localName(child);
       if (name == "wpt") {
         entries.push_back(waypoint(child));
@@ -55,21 +42,6 @@ class GpxReader {
   }
 
  private:
-  void load() {
-    const pugi::xml_parse_result result = document_.load_buffer(
-        text_.data(), text_.size(),
-        pugi::parse_default | pugi::parse_doctype | pugi::parse_declaration, pugi::encoding_utf8);
-    if (!result) {
-      fail(static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0)),
-           std::string("XML error: ") + result.description());
-    }
-    for (const pugi::xml_node node : document_.children()) {
-      if (node.type() == pugi::node_doctype) {
-        fail(node, "a DOCTYPE is not accepted (GPX declares no entities)");
-      }
-    }
-  }
-
   void routePoints(pugi::xml_node route, std::vector<WaypointEntry>& entries) {
     notes_.routePoints += countChildren(route, "rtept");
     notes_.routePointsImported = options_.routePoints;
@@ -83,11 +55,7 @@ class GpxReader {
     }
   }
 
-  static std::string_view localName(pugi::xml_node node) {
-    const std::string_view name = node.name();
-    const auto colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-  }
+  static std::string_view localName(pugi::xml_node node) { return XmlSource::localName(node); }
 
   // The namespace URI of an element, from the xmlns attributes in scope.
   static std::string_view namespaceOf(pugi::xml_node node) {
@@ -130,14 +98,11 @@ class GpxReader {
       }
     }
     readExtension(wpt, entry, exact);
-    entry.textA = agreed(exact, standard, 0);
-    entry.textB = agreed(exact, standard, 1);
-    entry.textC = agreed(exact, standard, 2);
+    chooseTexts(exact, standard, entry, notes_);
     return entry;
   }
 
-  // name, cmt, desc; or textA, textB, textC.
-  using Texts = std::array<std::optional<std::string>, 3>;
+  using Texts = EntryTexts;
 
   // Our element anywhere under the waypoint: inside <extensions>, or right
   // under it as gpsbabel writes it back.
@@ -178,35 +143,6 @@ class GpxReader {
     }
   }
 
-  // The extension's exact bytes where they still show as the standard
-  // element does, or where the element is another program's fill-in of a text
-  // we left empty; else the standard element's text.
-  std::optional<std::string> agreed(const Texts& exact, const Texts& standards, std::size_t i) {
-    const std::optional<std::string>& standard = standards[i];
-    const std::string shown = standard.value_or("");
-    if (exact[i] && visibleText(*exact[i]) == visibleText(shown)) {
-      return exact[i];
-    }
-    if (exact[i] && visibleText(*exact[i]).empty() && filledIn(shown, exact)) {
-      return exact[i];
-    }
-    if (!standard) {
-      return std::nullopt;
-    }
-    SingleByteText converted = toSingleByte(shown, false);
-    notes_.replacedCharacters += converted.replaced;
-    return std::move(converted.bytes);
-  }
-
-  static bool filledIn(const std::string& shown, const Texts& exact) {
-    const bool madeUpName =
-        shown.size() > 3 && shown.starts_with("WPT") &&
-        std::all_of(shown.begin() + 3, shown.end(), [](char c) { return c >= '0' && c <= '9'; });
-    return madeUpName || std::any_of(exact.begin(), exact.end(), [&](const auto& text) {
-             return text && !shown.empty() && visibleText(*text) == visibleText(shown);
-           });
-  }
-
   static std::string text(pugi::xml_node node) {
     return std::string(trimWhitespace(node.text().get()));
   }
@@ -240,27 +176,15 @@ class GpxReader {
     return *parsed;
   }
 
-  int lineOf(pugi::xml_node node) const {
-    const auto offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(node.offset_debug(), 0));
-    return lines_ ? lines_->lineOf(offset) : lineOfOffset(text_, offset);
-  }
+  int lineOf(pugi::xml_node node) const { return source_.lineOf(node); }
 
   [[noreturn]] void fail(pugi::xml_node node, const std::string& why) const {
-    throw base::FatalError(std::string(sourceName_),
-                           "line " + std::to_string(lineOf(node)) + ": " + why);
+    source_.fail(node, why);
   }
 
-  [[noreturn]] void fail(std::size_t offset, const std::string& why) const {
-    throw base::FatalError(std::string(sourceName_),
-                           "line " + std::to_string(lineOfOffset(text_, offset)) + ": " + why);
-  }
-
-  std::string_view text_;
-  std::string_view sourceName_;
+  XmlSource source_;
   const GpxOptions& options_;
   ImportNotes& notes_;
-  pugi::xml_document document_;
-  std::optional<LineIndex> lines_;
 };
 
 // Written line by line in the form pugixml's indented output gives, so that

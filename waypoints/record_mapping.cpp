@@ -22,8 +22,13 @@ struct DmsPair {
   double longitude;
 };
 
-[[noreturn]] void fail(std::string_view sourceName, int line, const std::string& why) {
-  throw base::FatalError(std::string(sourceName), "line " + std::to_string(line) + ": " + why);
+std::string placeOf(const WaypointEntry& entry) {
+  return std::string(entry.place) + " " + std::to_string(entry.line);
+}
+
+[[noreturn]] void fail(std::string_view sourceName, const WaypointEntry& entry,
+                       const std::string& why) {
+  throw base::FatalError(std::string(sourceName), placeOf(entry) + ": " + why);
 }
 
 bool samePosition(GeoPosition a, GeoPosition b) {
@@ -32,20 +37,21 @@ bool samePosition(GeoPosition a, GeoPosition b) {
   return dLat <= samePositionSeconds && dLon <= samePositionSeconds;
 }
 
-void checkOnEarth(GeoPosition p, std::string_view sourceName, int line) {
+void checkOnEarth(GeoPosition p, std::string_view sourceName, const WaypointEntry& entry) {
   if (!std::isfinite(p.latitudeDeg) || std::fabs(p.latitudeDeg) > 90.0) {
-    fail(sourceName, line, "latitude " + exactNumber(p.latitudeDeg) + " is outside -90..90");
+    fail(sourceName, entry, "latitude " + exactNumber(p.latitudeDeg) + " is outside -90..90");
   }
   if (!std::isfinite(p.longitudeDeg) || std::fabs(p.longitudeDeg) > 180.0) {
-    fail(sourceName, line, "longitude " + exactNumber(p.longitudeDeg) + " is outside -180..180");
+    fail(sourceName, entry, "longitude " + exactNumber(p.longitudeDeg) + " is outside -180..180");
   }
 }
 
-DmsPair encodedPosition(GeoPosition wgs72, std::string_view sourceName, int line) {
+DmsPair encodedPosition(GeoPosition wgs72, std::string_view sourceName,
+                        const WaypointEntry& entry) {
   const auto latitude = degreesToDms(wgs72.latitudeDeg);
   const auto longitude = degreesToDms(-wgs72.longitudeDeg);
   if (!latitude || !longitude) {
-    fail(sourceName, line, "position has no dd.mmss form");
+    fail(sourceName, entry, "position has no dd.mmss form");
   }
   return {*latitude, *longitude};
 }
@@ -65,45 +71,45 @@ DmsPair chosenPosition(const WaypointEntry& entry, std::string_view sourceName, 
   std::optional<DmsPair> exact;
   data::WaypointRecord probe;
   if (entry.latitudeDms.has_value() != entry.longitudeDms.has_value()) {
-    fail(sourceName, entry.line, "a dd.mmss latitude needs a dd.mmss longitude and back");
+    fail(sourceName, entry, "a dd.mmss latitude needs a dd.mmss longitude and back");
   }
   if (entry.latitudeDms) {
     exact = DmsPair{*entry.latitudeDms, *entry.longitudeDms};
     probe.latitude = exact->latitude;
     probe.longitude = exact->longitude;
     if (!recordPosition(probe)) {
-      fail(sourceName, entry.line,
+      fail(sourceName, entry,
            "dd.mmss position " + exactNumber(exact->latitude) + " " +
                exactNumber(exact->longitude) + " is not on the earth");
     }
   }
   if (!entry.position) {
     if (!exact) {
-      fail(sourceName, entry.line, "the waypoint has no position");
+      fail(sourceName, entry, "the waypoint has no position");
     }
     return *exact;
   }
-  checkOnEarth(*entry.position, sourceName, entry.line);
+  checkOnEarth(*entry.position, sourceName, entry);
   const GeoPosition wgs72 = fromOutsideDatum(*entry.position, datum);
   if (exact && agreesWithExact(probe, wgs72)) {
     return *exact;
   }
   if (exact && rule == PositionRule::mustAgree) {
-    fail(sourceName, entry.line,
+    fail(sourceName, entry,
          "the decimal and the dd.mmss position are different places; keep one of them");
   }
-  return encodedPosition(wgs72, sourceName, entry.line);
+  return encodedPosition(wgs72, sourceName, entry);
 }
 
 std::string fitted(const std::optional<std::string>& text, std::size_t width,
-                   std::string_view label, int line, ImportNotes& notes) {
+                   std::string_view label, const WaypointEntry& entry, ImportNotes& notes) {
   if (!text) {
     return {};
   }
   if (trimTrailingBlanks(*text).size() <= width) {
     return *text;
   }
-  notes.cutTexts.push_back("line " + std::to_string(line) + ": " + std::string(label) + " \"" +
+  notes.cutTexts.push_back(placeOf(entry) + ": " + std::string(label) + " \"" +
                            *text + "\" cut to " + std::to_string(width) + " characters");
   return text->substr(0, width);
 }
@@ -148,7 +154,41 @@ std::string angleDmsText(double degrees, char positive, char negative, int degre
   return text;
 }
 
+bool filledIn(const std::string& shown, const EntryTexts& exact) {
+  const bool madeUpName =
+      shown.size() > 3 && shown.starts_with("WPT") &&
+      std::all_of(shown.begin() + 3, shown.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return madeUpName || std::any_of(exact.begin(), exact.end(), [&](const auto& text) {
+           return text && !shown.empty() && visibleText(*text) == visibleText(shown);
+         });
+}
+
+std::optional<std::string> chosenText(const EntryTexts& exact, const EntryTexts& shownTexts,
+                                      std::size_t i, ImportNotes& notes) {
+  const std::optional<std::string>& standard = shownTexts[i];
+  const std::string shown = standard.value_or("");
+  if (exact[i] && visibleText(*exact[i]) == visibleText(shown)) {
+    return exact[i];
+  }
+  if (exact[i] && visibleText(*exact[i]).empty() && filledIn(shown, exact)) {
+    return exact[i];
+  }
+  if (!standard) {
+    return std::nullopt;
+  }
+  SingleByteText converted = toSingleByte(shown, false);
+  notes.replacedCharacters += converted.replaced;
+  return std::move(converted.bytes);
+}
+
 }  // namespace
+
+void chooseTexts(const EntryTexts& exact, const EntryTexts& shown, WaypointEntry& entry,
+                 ImportNotes& notes) {
+  entry.textA = chosenText(exact, shown, 0, notes);
+  entry.textB = chosenText(exact, shown, 1, notes);
+  entry.textC = chosenText(exact, shown, 2, notes);
+}
 
 data::WaypointRecord entryToRecord(const WaypointEntry& entry, std::string_view sourceName,
                                    Datum datum, PositionRule rule, ImportNotes& notes) {
@@ -158,11 +198,11 @@ data::WaypointRecord entryToRecord(const WaypointEntry& entry, std::string_view 
   record.longitude = position.longitude;
   record.tdSecond = entry.tdSecond.value_or(0.0);
   record.tdFirst = entry.tdFirst.value_or(0.0);
-  record.textA = fitted(entry.textA, data::record_field::textA.size, "name", entry.line, notes);
-  record.code = fitted(entry.code, data::record_field::code.size, "code", entry.line, notes);
-  record.textB = fitted(entry.textB, data::record_field::textB.size, "comment", entry.line, notes);
+  record.textA = fitted(entry.textA, data::record_field::textA.size, "name", entry, notes);
+  record.code = fitted(entry.code, data::record_field::code.size, "code", entry, notes);
+  record.textB = fitted(entry.textB, data::record_field::textB.size, "comment", entry, notes);
   record.textC =
-      fitted(entry.textC, data::record_field::textC.size, "description", entry.line, notes);
+      fitted(entry.textC, data::record_field::textC.size, "description", entry, notes);
   record.spotType = entry.spotType ? *entry.spotType : symbolSpotType(entry.symbol, notes);
   record.wordA = entry.wordA.value_or(0);
   record.wordB = entry.wordB.value_or(0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +25,9 @@ struct StationReading {
 // differences and words 0).
 struct WaypointEntry {
   int line = 0;  // where the waypoint starts in its source, for messages
+  // What `line` counts: lines, or a JSON source's features (whose parser
+  // tells no lines).
+  std::string_view place = "line";
   // Decimal degrees, east positive, in the source's datum.
   std::optional<GeoPosition> position;
   // The waypoint file's own dd.mmss numbers (WGS 72, west positive), exact.
@@ -43,6 +47,20 @@ struct WaypointEntry {
   std::optional<std::int16_t> wordA;
   std::optional<std::int16_t> wordB;
 };
+
+// An entry's three texts as the other program's fields show them (name,
+// comment, description; UTF-8) and as our own fields keep them exactly
+// (textA, textB, textC; record bytes).
+using EntryTexts = std::array<std::optional<std::string>, 3>;
+
+// Sets the entry's texts: our exact bytes where they still show as the
+// other program's field does, or where that field is another program's
+// fill-in of a text we left empty (a text repeating another of the waypoint,
+// a made-up name such as "WPT003": gpsbabel fills an empty name, cmt or desc
+// so); else the other program's text, in single bytes (replaced characters
+// counted in `notes`). A renamed waypoint so keeps its new name.
+void chooseTexts(const EntryTexts& exact, const EntryTexts& shown, WaypointEntry& entry,
+                 ImportNotes& notes);
 
 // When an entry has both a decimal position and the exact dd.mmss numbers and
 // they lie more than 0.01" apart: `preferDecimal` takes the decimal one (a

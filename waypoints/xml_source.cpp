@@ -1,0 +1,59 @@
+#include "waypoints/xml_source.h"
+
+#include <algorithm>
+
+#include "base/fatal_error.h"
+
+namespace qvchart::waypoints {
+
+XmlSource::XmlSource(std::string_view text, std::string_view sourceName,
+                     std::string_view rootName, std::string_view title)
+    : text_(text), sourceName_(sourceName) {
+  constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+  if (text_.starts_with(byteOrderMark)) {
+    text_.remove_prefix(byteOrderMark.size());
+  }
+  if (const auto bad = firstInvalidUtf8(text_)) {
+    fail(*bad, "not valid UTF-8");
+  }
+  const pugi::xml_parse_result result = document_.load_buffer(
+      text_.data(), text_.size(),
+      pugi::parse_default | pugi::parse_doctype | pugi::parse_declaration, pugi::encoding_utf8);
+  if (!result) {
+    fail(static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0)),
+         std::string("XML error: ") + result.description());
+  }
+  lines_.emplace(text_);
+  for (const pugi::xml_node node : document_.children()) {
+    if (node.type() == pugi::node_doctype) {
+      fail(node, "a DOCTYPE is not accepted (" + std::string(title) + " declares no entities)");
+    }
+  }
+  if (localName(root()) != rootName) {
+    fail(root(), "not a " + std::string(title) + " document (the root element is <" +
+                     std::string(root().name()) + ">)");
+  }
+}
+
+int XmlSource::lineOf(pugi::xml_node node) const {
+  const auto offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(node.offset_debug(), 0));
+  return lines_ ? lines_->lineOf(offset) : lineOfOffset(text_, offset);
+}
+
+void XmlSource::fail(pugi::xml_node node, const std::string& why) const {
+  throw base::FatalError(std::string(sourceName_),
+                         "line " + std::to_string(lineOf(node)) + ": " + why);
+}
+
+void XmlSource::fail(std::size_t offset, const std::string& why) const {
+  throw base::FatalError(std::string(sourceName_),
+                         "line " + std::to_string(lineOfOffset(text_, offset)) + ": " + why);
+}
+
+std::string_view XmlSource::localName(pugi::xml_node node) {
+  const std::string_view name = node.name();
+  const auto colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+}  // namespace qvchart::waypoints

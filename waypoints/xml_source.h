@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <pugixml.hpp>
+#include <string>
+#include <string_view>
+
+#include "waypoints/text_fields.h"
+
+namespace qvchart::waypoints {
+
+// An XML source (GPX, KML) parsed, with its errors worded the one way: each
+// throws base::FatalError naming the source and the line. A byte-order mark
+// is dropped; text that is not UTF-8, XML that does not parse and a DOCTYPE
+// (no entity declarations are accepted) are refused, and so is another root
+// element than `rootName`.
+class XmlSource {
+ public:
+  XmlSource(std::string_view text, std::string_view sourceName, std::string_view rootName,
+            std::string_view title);
+  XmlSource(const XmlSource&) = delete;
+  XmlSource& operator=(const XmlSource&) = delete;
+
+  pugi::xml_node root() const { return document_.document_element(); }
+  int lineOf(pugi::xml_node node) const;
+  [[noreturn]] void fail(pugi::xml_node node, const std::string& why) const;
+
+  // An element's name without its namespace prefix.
+  static std::string_view localName(pugi::xml_node node);
+
+ private:
+  [[noreturn]] void fail(std::size_t offset, const std::string& why) const;
+
+  std::string_view text_;
+  std::string_view sourceName_;
+  pugi::xml_document document_;
+  std::optional<LineIndex> lines_;
+};
+
+}  // namespace qvchart::waypoints
