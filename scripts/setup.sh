@@ -28,7 +28,7 @@ packages=(
   cmake g++ make pkg-config
   libncurses-dev
   libcairo2-dev libfreetype-dev xfonts-base fonts-dejavu-core
-  libpugixml-dev
+  libpugixml-dev nlohmann-json3-dev
   libgeographiclib-dev
   libcsv-dev libnanoflann-dev
 )

@@ -131,6 +131,16 @@ Conversion gpxText(std::string bytes, const std::optional<std::string>& encoding
                                             : asUtf8(std::move(bytes));
 }
 
+Conversion jsonText(std::string bytes, const std::optional<std::string>& encoding) {
+  if (encoding) {
+    return convertToUtf8(bytes, *encoding);
+  }
+  if (startsWithUtf16Mark(bytes)) {
+    return convertToUtf8(bytes, "UTF-16");
+  }
+  return asUtf8(std::move(bytes));
+}
+
 std::optional<std::string> declaredEncoding(std::string_view text) {
   if (text.starts_with(utf8Mark)) {
     text.remove_prefix(utf8Mark.size());

@@ -42,6 +42,10 @@ Conversion csvText(std::string bytes, const std::optional<std::string>& encoding
 // (UTF-8 when it names none).
 Conversion gpxText(std::string bytes, const std::optional<std::string>& encoding);
 
+// A JSON file's text: `encoding` when given; else UTF-16 where the file
+// starts with its byte-order mark, else UTF-8 (JSON's one encoding).
+Conversion jsonText(std::string bytes, const std::optional<std::string>& encoding);
+
 // The value of encoding="..." in an XML declaration at the start of `text`.
 std::optional<std::string> declaredEncoding(std::string_view text);
 

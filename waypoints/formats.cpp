@@ -30,6 +30,24 @@ std::vector<WaypointEntry> readCsv(std::string_view text, const SourceSettings& 
   return parseCsv(text, settings.name, CsvOptions{settings.westPositive, settings.stations}, notes);
 }
 
+Conversion kmlSource(std::string bytes, const SourceSettings& settings) {
+  return gpxText(std::move(bytes), settings.encoding);
+}
+
+std::vector<WaypointEntry> readKml(std::string_view text, const SourceSettings& settings,
+                                   ImportNotes& notes) {
+  return parseKml(text, settings.name, notes);
+}
+
+Conversion geoJsonSource(std::string bytes, const SourceSettings& settings) {
+  return jsonText(std::move(bytes), settings.encoding);
+}
+
+std::vector<WaypointEntry> readGeoJson(std::string_view text, const SourceSettings& settings,
+                                       ImportNotes& notes) {
+  return parseGeoJson(text, settings.name, notes);
+}
+
 template <void (*write)(const RecordSource&, Datum, std::string_view, std::ostream&)>
 void writeTarget(const RecordSource& records, const TargetSettings& settings, std::ostream& out) {
   write(records, settings.datum, settings.waypointFileName, out);
@@ -56,11 +74,13 @@ constexpr WaypointFormat formats[] = {
      .write = writeTarget<writeCsv>},
     {.title = "KML", .names = kmlNames, .extensions = kmlNames,
      .recognises = looksLikeKml, .contentKind = "KML",
-     .reader = std::nullopt,
+     .reader = FormatReader{.toUtf8 = kmlSource, .read = readKml,
+                            .positionRule = PositionRule::preferDecimal},
      .write = writeTarget<writeKml>},
     {.title = "GeoJSON", .names = geoJsonNames, .extensions = geoJsonNames,
      .recognises = looksLikeJson, .contentKind = "JSON",
-     .reader = std::nullopt,
+     .reader = FormatReader{.toUtf8 = geoJsonSource, .read = readGeoJson,
+                            .positionRule = PositionRule::preferDecimal},
      .write = writeTarget<writeGeoJson>},
 };
 // clang-format on

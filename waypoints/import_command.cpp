@@ -28,18 +28,31 @@ constexpr Messages::Kind ignoredColumn{Messages::Level::note, "column ignored", 
 constexpr Messages::Kind defaultedSymbol{Messages::Level::note, "symbol stored as spot type 1",
                                          "symbols stored as spot type 1"};
 
+std::string otherGeometriesText(std::size_t count) {
+  return counted(count, "line, area or multi-point geometry",
+                 "line, area or multi-point geometries");
+}
+
 // "1 route point and 2 track points were left out", naming only the kinds
 // there were.
-std::string leftOutPoints(std::size_t routePoints, std::size_t trackPoints) {
-  std::string what;
+std::string leftOutPoints(std::size_t routePoints, std::size_t trackPoints,
+                          std::size_t otherGeometries) {
+  std::vector<std::string> kinds;
   if (routePoints > 0) {
-    what = counted(routePoints, "route point");
+    kinds.push_back(counted(routePoints, "route point"));
   }
   if (trackPoints > 0) {
-    what += (what.empty() ? "" : " and ") + counted(trackPoints, "track point");
+    kinds.push_back(counted(trackPoints, "track point"));
   }
-  return what + (routePoints + trackPoints == 1 ? " was" : " were") + " left out" +
-         (routePoints > 0 ? " (--route-points imports route points)" : "");
+  if (otherGeometries > 0) {
+    kinds.push_back(otherGeometriesText(otherGeometries));
+  }
+  std::string what;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    what += (i == 0 ? "" : i + 1 == kinds.size() ? " and " : ", ") + kinds[i];
+  }
+  return what + (routePoints + trackPoints + otherGeometries == 1 ? " was" : " were") +
+         " left out" + (routePoints > 0 ? " (--route-points imports route points)" : "");
 }
 
 // `recordsBefore`: the records the target held before an append, which a
@@ -76,9 +89,10 @@ void importMessages(const ImportNotes& notes, const CommandOptions& options,
             " with --west-positive");
   }
   const int routePointsLeftOut = notes.routePointsImported ? 0 : notes.routePoints;
-  if (routePointsLeftOut > 0 || notes.trackPoints > 0) {
+  if (routePointsLeftOut > 0 || notes.trackPoints > 0 || notes.otherGeometries > 0) {
     messages.add(sourceNote, leftOutPoints(static_cast<std::size_t>(routePointsLeftOut),
-                                           static_cast<std::size_t>(notes.trackPoints)));
+                                           static_cast<std::size_t>(notes.trackPoints),
+                                           static_cast<std::size_t>(notes.otherGeometries)));
   }
   for (const std::string& column : notes.ignoredColumns) {
     messages.add(ignoredColumn, "column \"" + column + "\" was ignored");
@@ -100,6 +114,10 @@ std::string foundInstead(const ImportNotes& notes) {
   if (notes.trackPoints > 0) {
     return "no waypoint, only " +
            counted(static_cast<std::size_t>(notes.trackPoints), "track point");
+  }
+  if (notes.otherGeometries > 0) {
+    return "no waypoint, only " +
+           otherGeometriesText(static_cast<std::size_t>(notes.otherGeometries));
   }
   return "no waypoint";
 }
@@ -173,20 +191,24 @@ const WaypointFormat& sourceFormat(const CommandOptions& options,
 }  // namespace
 
 const std::string_view importHelp =
-    "usage: qvwaypoints import [--append] [--datum wgs84|wgs72] [--format gpx|csv]\n"
-    "                          [--encoding NAME] [--west-positive] [--route-points]\n"
-    "                          [--pair 7980W,7980Y] [--accept-poor] [--quiet]\n"
+    "usage: qvwaypoints import [--append] [--quiet] [--datum wgs84|wgs72]\n"
+    "                          [--format gpx|csv|kml|geojson] [--encoding NAME]\n"
+    "                          [--west-positive] [--route-points]\n"
+    "                          [--pair 7980W,7980Y] [--accept-poor]\n"
     "                          SOURCE WAYPOINTFILE\n"
     "\n"
-    "Reads the wpt elements of a GPX file (route and track points are counted and left\n"
-    "out) or the rows of a CSV file with a header line, and writes them as records of\n"
-    "WAYPOINTFILE in their order. An existing WAYPOINTFILE is never overwritten.\n"
+    "Reads the wpt elements of a GPX file, the rows of a CSV file with a header\n"
+    "line, the Placemark points of a KML file or the Point features of a GeoJSON\n"
+    "file, and writes them as records of WAYPOINTFILE in their order. Route and\n"
+    "track points, lines and areas are counted and left out. An existing\n"
+    "WAYPOINTFILE is never overwritten.\n"
     "\n"
     "  --append         add the records after the last record of an existing file\n"
     "  --datum wgs84    positions are WGS 84 and are moved to WGS 72, the datum QVCHART\n"
     "                   measures on (the default; about 16 m near the chart centre)\n"
     "  --datum wgs72    positions are taken as they are\n"
-    "  --format F       read SOURCE as gpx or csv whatever its name ends with\n"
+    "  --format F       read SOURCE as gpx, csv, kml or geojson whatever its name\n"
+    "                   ends with\n"
     "  --encoding NAME  SOURCE is in this encoding (windows-1252, ISO-8859-1, UTF-16,\n"
     "                   any name iconv knows), whatever it declares\n"
     "  --west-positive  CSV longitudes without sign or letter are west, as the waypoint\n"

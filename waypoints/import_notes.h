@@ -18,6 +18,9 @@ struct ImportNotes {
   int replacedCharacters = 0;         // non-ASCII characters stored as '?'
   int routePoints = 0;                // left out (or imported, with --route-points)
   int trackPoints = 0;
+  // KML placemarks and GeoJSON features without a point of their own: lines,
+  // areas, and the points of a MultiGeometry or MultiPoint, left out.
+  int otherGeometries = 0;
   bool routePointsImported = false;
   std::vector<std::string> ignoredColumns;
   std::vector<DefaultedSymbol> defaultedSymbols;  // in the order first met

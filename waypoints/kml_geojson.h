@@ -7,12 +7,14 @@
 
 #include "data/waypoint_file.h"
 #include "waypoints/datum.h"
+#include "waypoints/import_notes.h"
+#include "waypoints/record_mapping.h"
 #include "waypoints/record_source.h"
 
 namespace qvchart::waypoints {
 
-// Export only: KML 2.2 for Google Earth and GeoJSON (RFC 7946) for QGIS and
-// web maps, with the fields of the GPX export. The position is the one the
+// KML 2.2 for Google Earth and GeoJSON (RFC 7946) for QGIS and web maps,
+// with the fields of the GPX export. The position is the one the
 // record's digits say, moved to `datum`, longitude east positive; each format
 // is written as its records come. Both throw base::FatalError naming `fileName`
 // and the page of a record whose position is not on the earth.
@@ -35,6 +37,23 @@ namespace qvchart::waypoints {
 // GeoJSON: a FeatureCollection, one Feature per record on a line of its own,
 // a Point [longitude, latitude] and the same properties; texts as in the GPX
 // export, a time difference that is not finite as null.
+//
+// Reading takes each Placemark (anywhere under the kml root) or Feature whose
+// geometry is one Point: name -> textA, cmt (else KML's description or a
+// GeoJSON description property) -> textB, desc -> textC, sym -> spot type,
+// and our own fields above exactly, where they still agree as in GPX
+// (chooseTexts); a null tdSecond or tdFirst reads as not a number. KML's
+// ExtendedData may hold them as Data/value or SchemaData/SimpleData. Every
+// other geometry, a MultiGeometry or MultiPoint with its points too, is
+// counted in the notes and left out. Texts must be UTF-8 by then. Both throw
+// base::FatalError naming `sourceName` and the line (for GeoJSON, whose
+// parser tells no lines past its syntax errors, the feature) of what does
+// not read.
+std::vector<WaypointEntry> parseKml(std::string_view text, std::string_view sourceName,
+                                    ImportNotes& notes);
+std::vector<WaypointEntry> parseGeoJson(std::string_view text, std::string_view sourceName,
+                                        ImportNotes& notes);
+
 // Whether the first bytes of a text are KML (markup that holds a kml element)
 // or JSON of any kind.
 bool looksLikeKml(std::string_view start);

@@ -109,8 +109,8 @@ std::string fitted(const std::optional<std::string>& text, std::size_t width,
   if (trimTrailingBlanks(*text).size() <= width) {
     return *text;
   }
-  notes.cutTexts.push_back(placeOf(entry) + ": " + std::string(label) + " \"" +
-                           *text + "\" cut to " + std::to_string(width) + " characters");
+  notes.cutTexts.push_back(placeOf(entry) + ": " + std::string(label) + " \"" + *text +
+                           "\" cut to " + std::to_string(width) + " characters");
   return text->substr(0, width);
 }
 
@@ -201,8 +201,7 @@ data::WaypointRecord entryToRecord(const WaypointEntry& entry, std::string_view 
   record.textA = fitted(entry.textA, data::record_field::textA.size, "name", entry, notes);
   record.code = fitted(entry.code, data::record_field::code.size, "code", entry, notes);
   record.textB = fitted(entry.textB, data::record_field::textB.size, "comment", entry, notes);
-  record.textC =
-      fitted(entry.textC, data::record_field::textC.size, "description", entry, notes);
+  record.textC = fitted(entry.textC, data::record_field::textC.size, "description", entry, notes);
   record.spotType = entry.spotType ? *entry.spotType : symbolSpotType(entry.symbol, notes);
   record.wordA = entry.wordA.value_or(0);
   record.wordB = entry.wordB.value_or(0);

@@ -6,8 +6,8 @@
 
 namespace qvchart::waypoints {
 
-XmlSource::XmlSource(std::string_view text, std::string_view sourceName,
-                     std::string_view rootName, std::string_view title)
+XmlSource::XmlSource(std::string_view text, std::string_view sourceName, std::string_view rootName,
+                     std::string_view title)
     : text_(text), sourceName_(sourceName) {
   constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
   if (text_.starts_with(byteOrderMark)) {

@@ -1,6 +1,6 @@
-// The GPX and CSV importers of qvwaypoints, run as the tool runs them, on
-// any source text. The first byte chooses the format (bit 0: GPX or CSV),
-// the datum (bit 1: WGS 84 or WGS 72), --west-positive for CSV or
+// The importers of qvwaypoints, run as the tool runs them, on any source
+// text. The first byte chooses the format (bits 0 and 5: GPX, CSV, KML,
+// GeoJSON), the datum (bit 1: WGS 84 or WGS 72), --west-positive for CSV or
 // --route-points for GPX (bit 2) and the encoding said with --encoding (bits
 // 3 and 4: none, so that the file's own declaration, byte-order mark or
 // UTF-8 check decides; windows-1252; ISO-8859-1; UTF-16); the rest is the
@@ -134,10 +134,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const fs::path& folder = scratchFolder();
-  const std::string format = (data[0] & 1) == 0 ? "gpx" : "csv";
+  static constexpr std::array<const char*, 4> formats{"gpx", "csv", "kml", "geojson"};
+  const std::string format = formats[(data[0] & 1) | ((data[0] >> 4) & 2)];
   const std::string datum = (data[0] & 2) == 0 ? "wgs84" : "wgs72";
   std::vector<std::string> options{"--format", format, "--datum", datum};
-  if ((data[0] & 4) != 0) {
+  if ((data[0] & 4) != 0 && (format == "csv" || format == "gpx")) {
     options.emplace_back(format == "csv" ? "--west-positive" : "--route-points");
   }
   static constexpr std::array<const char*, 4> encodings{nullptr, "windows-1252", "ISO-8859-1",

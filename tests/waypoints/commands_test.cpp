@@ -25,9 +25,9 @@ using testing_support::readFileText;
 using testing_support::TemporaryFolder;
 using testing_support::writeFile;
 
-TEST(RoundTrip, FileToGpxOrCsvAndBackIsByteIdentical) {
+TEST(RoundTrip, FileToEveryFormatAndBackIsByteIdentical) {
   for (const std::string datum : {"wgs84", "wgs72"}) {
-    for (const std::string format : {"gpx", "csv"}) {
+    for (const std::string format : {"gpx", "csv", "kml", "geojson"}) {
       TemporaryFolder folder;
       writeFile(folder / "LOCATION.DAT", awkwardFile());
       const std::string out = (folder / ("OUT." + format)).string();
@@ -288,15 +288,15 @@ TEST(CommandLine, HelpAndUsageErrors) {
        "qvwaypoints: --datum is wgs84 or wgs72, not nad27\n"},
       {{"import", "--format"}, "qvwaypoints: --format needs a value\n"},
       {{"import", "spots.txt", "L.DAT"},
-       "qvwaypoints: cannot tell the format of spots.txt from its name; give --format gpx or "
-       "csv\n"},
+       "qvwaypoints: cannot tell the format of spots.txt from its name; give --format gpx, csv, "
+       "kml or geojson\n"},
       {{"export", "L.DAT", "spots.txt"},
        "qvwaypoints: cannot tell the format of spots.txt from its name; give --format gpx, csv, "
        "kml or geojson\n"},
       {{"import", "--pair", "7980W,9960W", "spots.csv", "L.DAT"},
        "qvwaypoints: --pair: 7980W and 9960W are stations of two chains\n"},
-      {{"import", "spots.kml", "L.DAT"},
-       "qvwaypoints: import reads GPX or CSV; KML and GeoJSON are only written\n"},
+      {{"import", "--west-positive", "spots.kml", "L.DAT"},
+       "qvwaypoints: --west-positive is for CSV sources; KML longitudes are east positive\n"},
       {{"import", "--west-positive", "spots.gpx", "L.DAT"},
        "qvwaypoints: --west-positive is for CSV sources; GPX longitudes are east positive\n"},
       {{"mend", "L.DAT"}, "qvwaypoints: needs 2 files, got 1\n"},
@@ -389,7 +389,8 @@ TEST(List, RefusesTextFilesUnlessForced) {
       {"NOTES.TXT", "Grouper holes off the pass\n",
        "is a text file, not a waypoint file (--force lists it anyway)"},
       {"SPOTS.json", "{\"type\":\"FeatureCollection\"}\n",
-       "is a JSON file, not a waypoint file (--force lists it anyway)"},
+       "is a JSON file, not a waypoint file; did you mean qvwaypoints import? (--force lists it "
+       "anyway)"},
   };
   for (const auto& c : cases) {
     TemporaryFolder folder;

@@ -135,12 +135,12 @@ TEST(Gpsbabel, UnicsvReadsTheDecimalPositionOfOurCsv) {
   expectSamePoints(points, exportedPoints(), "gpsbabel unicsv");
 }
 
-TEST(Gpsbabel, ItsGpxAndUnicsvImportAtTheirPositions) {
+TEST(Gpsbabel, ItsGpxUnicsvKmlAndGeoJsonImportAtTheirPositions) {
   ASSERT_TRUE(found(QVCHART_GPSBABEL)) << "gpsbabel is needed: " << QVCHART_GPSBABEL;
   const auto source = std::filesystem::path(QVWAYPOINTS_FIXTURES) / "babel-source.gpx";
-  for (const std::string format : {"gpx", "unicsv"}) {
+  for (const std::string format : {"gpx", "unicsv", "kml", "geojson"}) {
     TemporaryFolder folder;
-    const auto written = folder / (format == "gpx" ? "babel.gpx" : "babel.csv");
+    const auto written = folder / ("babel." + (format == "unicsv" ? "csv" : format));
     ASSERT_EQ(runProgram(QVCHART_GPSBABEL,
                          {"-i", "gpx", "-f", source.string(), "-o", format, "-F", written.string()},
                          folder / "log"),
@@ -161,7 +161,7 @@ TEST(Gpsbabel, ItsGpxAndUnicsvImportAtTheirPositions) {
   }
 }
 
-TEST(Gpsbabel, ItsKmlIsNotListedAsAWaypointFile) {
+TEST(Gpsbabel, ItsKmlIsNotListedAsAWaypointFileButImported) {
   ASSERT_TRUE(found(QVCHART_GPSBABEL)) << "gpsbabel is needed: " << QVCHART_GPSBABEL;
   TemporaryFolder folder;
   const auto source = std::filesystem::path(QVWAYPOINTS_FIXTURES) / "babel-source.gpx";
@@ -172,7 +172,9 @@ TEST(Gpsbabel, ItsKmlIsNotListedAsAWaypointFile) {
             0);
   const auto refused = run({"list", kml.string()});
   EXPECT_EQ(refused.failure,
-            kml.string() + ": is a KML file, not a waypoint file (--force lists it anyway)");
+            kml.string() +
+                ": is a KML file, not a waypoint file; did you mean qvwaypoints import? (--force "
+                "lists it anyway)");
   const auto gpx = run({"list", source.string()});
   EXPECT_EQ(gpx.failure, source.string() +
                              ": is a GPX file, not a waypoint file; did you mean qvwaypoints "
