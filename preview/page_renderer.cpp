@@ -167,13 +167,20 @@ class PageDrawing {
  private:
   bool onSheet(double row) const { return rowY(row) - dotDiameterPoints <= paper_.heightPoints; }
 
+  // A lone dot is a closed sub-path of one point, which a round cap draws as
+  // the same disc a stroke of no length does, in half the numbers: text is
+  // mostly lone dots, and a PDF's time goes by the numbers it writes.
   void addDot(double column, double row) {
     cairo_move_to(context_, columnX(column), rowY(row));
-    cairo_line_to(context_, columnX(column), rowY(row));
+    cairo_close_path(context_);
   }
 
   void addRun(const DotRun& run) {
     if (!onSheet(run.row)) {
+      return;
+    }
+    if (run.length == 1) {
+      addDot(run.column, run.row);
       return;
     }
     cairo_move_to(context_, columnX(run.column), rowY(run.row));

@@ -1,7 +1,12 @@
 #include "preview/page_renderer.h"
 
+#include <cairo-pdf.h>
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -9,6 +14,7 @@
 #include "preview/dot_font.h"
 #include "tests/support/fixture_chart_page.h"
 #include "tests/support/png_probe.h"
+#include "tests/support/temporary_folder.h"
 
 namespace qvchart::preview {
 namespace {
@@ -80,6 +86,70 @@ TEST(Pdf, CleanFaceEmbedsRealTextAndTheDotFaceNone) {
   std::vector<Page> pages{chartPage()};
   EXPECT_TRUE(contains(PageRenderer(letterPaper, TextFace::clean).pdf(pages), "DejaVuSansMono"));
   EXPECT_FALSE(contains(PageRenderer(letterPaper, TextFace::dots).pdf(pages), "/Font"));
+}
+
+cairo_status_t appendTo(void* closure, const unsigned char* data, unsigned int length) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
+  out->insert(out->end(), data, data + length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// Each dot as a round-capped stroke of no length at its centre, the plainest
+// way to put a printer dot in a PDF.
+std::vector<std::uint8_t> zeroLengthStrokes(const std::vector<DotRun>& dots) {
+  std::vector<std::uint8_t> out;
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
+      appendTo, &out, letterPaper.widthPoints, letterPaper.heightPoints);
+  cairo_t* context = cairo_create(surface);
+  cairo_set_line_width(context, dotDiameterPoints);
+  cairo_set_line_cap(context, CAIRO_LINE_CAP_ROUND);
+  for (const DotRun& dot : dots) {
+    double x = leftMarginPoints + (dot.column + 0.5) * 0.6;
+    double y = topOfFormPoints + dot.row + 0.5;
+    cairo_move_to(context, x, y);
+    cairo_line_to(context, x, y);
+  }
+  cairo_stroke(context);
+  cairo_show_page(context);
+  cairo_destroy(context);
+  cairo_surface_finish(surface);
+  cairo_surface_destroy(surface);
+  return out;
+}
+
+// The PDF's page as poppler rasterises it, grey levels in a PGM.
+std::string rasterised(const std::vector<std::uint8_t>& pdf, int dpi) {
+  testing_support::TemporaryFolder folder;
+  std::string input = folder.write("page.pdf", pdf);
+  std::string stem = folder.file("page");
+  std::string command =
+      "pdftoppm -gray -singlefile -r " + std::to_string(dpi) + " '" + input + "' '" + stem + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream raster(stem + ".pgm", std::ios::binary);
+  return {std::istreambuf_iterator<char>(raster), std::istreambuf_iterator<char>()};
+}
+
+TEST(Pdf, LoneDotsComeOutAsStrokesOfNoLengthPixelForPixel) {
+  // Lone dots two columns apart on neighbouring rows, as a text glyph's, and
+  // a lone dot just off a run's end.
+  Page page;
+  std::vector<DotRun> lone;
+  for (std::int32_t row = 40; row < 46; ++row) {
+    for (std::int32_t column = row % 2; column < 40; column += 2) {
+      lone.push_back({row, column, 1});
+    }
+  }
+  lone.push_back({50, 30, 1});
+  for (const DotRun& dot : lone) {
+    page.dots.addRun(dot);
+  }
+  std::vector<Page> pages{page};
+  std::vector<std::uint8_t> pdf = PageRenderer(letterPaper, TextFace::dots).pdf(pages);
+  for (int dpi : {240, 720}) {
+    std::string expected = rasterised(zeroLengthStrokes(lone), dpi);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(rasterised(pdf, dpi) == expected) << "at " << dpi << " dpi";
+  }
 }
 
 TEST(Png, SizeFollowsPaperAndResolution) {
