@@ -1,13 +1,19 @@
 #include "files/staged_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <streambuf>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -66,21 +72,69 @@ int writeAll(int fd, std::span<const std::uint8_t> bytes) {
   return 0;
 }
 
+// An output stream buffer over a file descriptor; the first failed write is
+// kept and every later one skipped.
+class FdBuffer : public std::streambuf {
+ public:
+  explicit FdBuffer(int fd) : fd_(fd) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+  int error() const { return error_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!drain()) {
+      return traits_type::eof();
+    }
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override { return drain() ? 0 : -1; }
+
+ private:
+  bool drain() {
+    if (error_ == 0) {
+      const auto* start = reinterpret_cast<const std::uint8_t*>(pbase());
+      error_ = writeAll(fd_, {start, static_cast<std::size_t>(pptr() - pbase())});
+    }
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    return error_ == 0;
+  }
+
+  int fd_;
+  int error_ = 0;
+  std::array<char, 1 << 16> buffer_{};
+};
+
+// Runs `fill` into fd; 0, or the errno of the write that failed.
+int filled(int fd, const Filler& fill) {
+  FdBuffer buffer(fd);
+  std::ostream out(&buffer);
+  fill(out);
+  out.flush();
+  return buffer.error();
+}
+
 mode_t newFileMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return static_cast<mode_t>(0666 & ~mask);
 }
 
-// The file a link names, or the path itself when it is no link or one that
-// names nothing (then the link itself is replaced).
-std::filesystem::path followed(const std::filesystem::path& target) {
-  std::error_code error;
-  if (!std::filesystem::is_symlink(target, error)) {
-    return target;
-  }
-  std::filesystem::path named = std::filesystem::canonical(target, error);
-  return error ? target : named;
+bool isInPlaceKind(mode_t mode) {
+  return S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode);
+}
+
+std::filesystem::path folderOf(const std::filesystem::path& file) {
+  return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
+// The characters mkstemp puts in place of XXXXXX.
+bool isTemporarySuffix(std::string_view suffix) {
+  return suffix.size() == 6 && std::all_of(suffix.begin(), suffix.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+         });
 }
 
 }  // namespace
@@ -101,20 +155,47 @@ std::optional<FileIdentity> identityOf(const std::filesystem::path& path) {
   return FileIdentity{status.st_dev, status.st_ino};
 }
 
+std::filesystem::path namedFile(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_symlink(path, error)) {
+    return path;
+  }
+  std::filesystem::path named = std::filesystem::canonical(path, error);
+  return error ? path : named;
+}
+
+bool writtenInPlace(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && isInPlaceKind(status.st_mode);
+}
+
 StagedFile::StagedFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes)
-    : target_(target), replaced_(followed(target)) {
+    : StagedFile(target, [bytes](std::ostream& out) {
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+      }) {}
+
+StagedFile::StagedFile(const std::filesystem::path& target, const Filler& fill)
+    : target_(target), replaced_(namedFile(target)) {
   mode_t mode = newFileMode();
   struct stat status {};
   if (::stat(replaced_.c_str(), &status) == 0) {
     if (S_ISDIR(status.st_mode)) {
       cannotWrite(target_, EISDIR);
     }
-    if (!S_ISREG(status.st_mode)) {
+    if (isInPlaceKind(status.st_mode)) {
+      inPlace_ = true;
       const int fd = ::open(replaced_.c_str(), O_WRONLY | O_CLOEXEC);
       if (fd < 0) {
         cannotWrite(target_, errno);
       }
-      const int error = writeAll(fd, bytes);
+      int error = 0;
+      try {
+        error = filled(fd, fill);
+      } catch (...) {
+        ::close(fd);
+        throw;
+      }
       ::close(fd);
       if (error != 0) {
         cannotWrite(target_, error);
@@ -123,36 +204,52 @@ StagedFile::StagedFile(const std::filesystem::path& target, std::span<const std:
     }
     mode = status.st_mode & 07777;
   }
-  const std::filesystem::path folder =
-      replaced_.has_parent_path() ? replaced_.parent_path() : std::filesystem::path(".");
-  std::string name = (folder / ("." + replaced_.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(name.data());
+  std::string name = (folderOf(replaced_) / ("." + replaced_.filename().string() + ".XXXXXX"));
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) {
     cannotWrite(target_, errno);
   }
+  // From here on the destructor runs on every failure and removes the file.
+  fd_ = fd;
   temporary_ = std::move(name);
-  int error = writeAll(fd, bytes);
-  if (error == 0 && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) {
-    error = errno;
-  }
-  if (::close(fd) != 0 && error == 0) {
-    error = errno;
-  }
-  if (error != 0) {
-    ::unlink(temporary_.c_str());
-    temporary_.clear();
-    cannotWrite(target_, error);
+  try {
+    if (::flock(fd_, LOCK_EX) != 0) {
+      cannotWrite(target_, errno);
+    }
+    int error = filled(fd_, fill);
+    if (error == 0 && (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0)) {
+      error = errno;
+    }
+    if (error != 0) {
+      cannotWrite(target_, error);
+    }
+  } catch (...) {
+    forget();
+    throw;
   }
 }
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
     : target_(std::move(other.target_)),
       replaced_(std::move(other.replaced_)),
-      temporary_(std::exchange(other.temporary_, {})) {}
+      temporary_(std::exchange(other.temporary_, {})),
+      fd_(std::exchange(other.fd_, -1)),
+      inPlace_(other.inPlace_) {}
 
 StagedFile::~StagedFile() {
+  forget();
+}
+
+// The temporary file removed, then closed: the lock goes last, so that no
+// other writer takes it for one left behind while it is still here.
+void StagedFile::forget() {
   if (!temporary_.empty()) {
     ::unlink(temporary_.c_str());
+    temporary_.clear();
+  }
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
   }
 }
 
@@ -164,6 +261,47 @@ void StagedFile::commit() {
     cannotWrite(target_, errno);
   }
   temporary_.clear();
+  ::close(std::exchange(fd_, -1));
+}
+
+void StagedFile::commitAsNew() {
+  if (temporary_.empty()) {
+    return;
+  }
+  if (::link(temporary_.c_str(), target_.c_str()) != 0) {
+    if (errno == EEXIST) {
+      throw base::FatalError(target_.string(), "already exists");
+    }
+    cannotWrite(target_, errno);
+  }
+  forget();
+}
+
+std::vector<std::filesystem::path> removeLeftovers(const std::filesystem::path& target) {
+  const std::filesystem::path named = namedFile(target);
+  const std::filesystem::path folder = folderOf(named);
+  const std::string prefix = "." + named.filename().string() + ".";
+  std::vector<std::filesystem::path> removed;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(prefix) ||
+        !isTemporarySuffix(std::string_view(name).substr(prefix.size()))) {
+      continue;
+    }
+    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      continue;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(entry.path().c_str()) == 0) {
+      removed.push_back(entry.path());
+    }
+    ::close(fd);
+  }
+  std::sort(removed.begin(), removed.end());
+  return removed;
 }
 
 }  // namespace qvchart::files

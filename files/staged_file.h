@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace qvchart::files {
 
@@ -22,21 +25,37 @@ std::optional<FileIdentity> identityOf(int fd);
 // The file at path, through links; nothing when there is none.
 std::optional<FileIdentity> identityOf(const std::filesystem::path& path);
 
+// The file `path` names: where it is a link, the file the link names; the
+// path itself when it is no link, or one that names nothing (then the link
+// itself is what a write replaces).
+std::filesystem::path namedFile(const std::filesystem::path& path);
+
+// Whether `path` names, through links, a device, FIFO or socket: a target
+// that is written into and never replaced.
+bool writtenInPlace(const std::filesystem::path& path);
+
+// Writes a file's new contents to the stream it is given, as it goes.
+using Filler = std::function<void(std::ostream& out)>;
+
 // A file's new contents, written whole before the file is touched. For a
 // regular file, or a name not yet taken, the bytes go to a temporary file
 // beside it (.NAME.XXXXXX), are synced to disk, and only commit() renames
 // them into place, so that until then the old file stands as it was; a
-// staged file never committed is removed. A link is followed: the file it
-// names is the one replaced, and the link stays. A device, FIFO or socket is
-// never replaced: the bytes are written into it at once, and commit() has
+// staged file never committed is removed, on every failure too. The staged
+// file holds a flock on its temporary file for as long as it lives, which
+// tells a temporary file still being written from one left behind by a
+// writer that was killed (see removeLeftovers). A link is followed: the file
+// it names is the one replaced, and the link stays. A device, FIFO or socket
+// is never replaced: the bytes are written into it at once, and commit() has
 // nothing left to do. The new file gets the old one's permissions, or those
 // the umask leaves to a new file.
 //
 // Failures throw base::FatalError naming the target: "cannot be written:
-// No space left on device".
+// No space left on device"; what the filler throws passes through.
 class StagedFile {
  public:
   StagedFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
+  StagedFile(const std::filesystem::path& target, const Filler& fill);
   ~StagedFile();
   StagedFile(StagedFile&& other) noexcept;
   StagedFile& operator=(StagedFile&&) = delete;
@@ -45,14 +64,31 @@ class StagedFile {
 
   // The new contents take the target's place.
   void commit();
+  // The same for a name that must still be free: throws base::FatalError
+  // "already exists" where anything has taken it meanwhile, and leaves that
+  // as it is.
+  void commitAsNew();
 
   // The target as named.
   const std::filesystem::path& target() const { return target_; }
+  // Whether the bytes went into a device, FIFO or socket.
+  bool inPlace() const { return inPlace_; }
 
  private:
+  void forget();
+
   std::filesystem::path target_;
   std::filesystem::path replaced_;  // the file the target names, links followed
   std::string temporary_;           // empty once committed, or when written in place
+  int fd_ = -1;                     // the temporary file, open and locked until it is gone
+  bool inPlace_ = false;
 };
+
+// Removes the temporary files of `target` (.NAME.XXXXXX beside the file it
+// names) that no staged file holds, those of writers that were killed, and
+// returns their paths. Only the temporary files' own flock tells, so the
+// caller holds the target's lock (see TargetLock), that no writer of the
+// target is between making its temporary file and locking it.
+std::vector<std::filesystem::path> removeLeftovers(const std::filesystem::path& target);
 
 }  // namespace qvchart::files

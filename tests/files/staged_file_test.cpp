@@ -118,20 +118,102 @@ std::string failureOf(const std::filesystem::path& target, const std::string& te
   return "no failure";
 }
 
-// A write that fails part way leaves the old file whole and nothing beside
-// it; SIGXFSZ, at its default, would have ended the test.
-TEST(StagedFile, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+// What goes wrong while the new contents are written.
+enum class Fault { sizeLimit, fillerThrows };
+
+struct FaultCase {
+  std::string name;
+  Fault fault;
+  bool oldFile;         // whether "out" stands before
+  std::string failure;  // after the folder's path
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class StagedFileFault : public testing::TestWithParam<FaultCase> {};
+
+// A write that fails part way leaves the old file whole, or no file, and
+// nothing beside it, whichever way it fails; SIGXFSZ, at its default, would
+// have ended the test.
+TEST_P(StagedFileFault, LeavesTheOldFileAndNoTemporaryFile) {
+  const FaultCase& c = GetParam();
   TemporaryFolder folder;
-  writeFile(folder / "out", "old");
+  if (c.oldFile) {
+    writeFile(folder / "out", "old");
+  }
   rlimit limit{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
   const rlimit small{1000, limit.rlim_max};
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string failure = failureOf(folder / "out", std::string(5000, 'x'));
+  std::string failure = "no failure";
+  try {
+    StagedFile staged(folder / "out", [&c](std::ostream& out) {
+      out << std::string(c.fault == Fault::sizeLimit ? 200000 : 500, 'x');
+      if (c.fault == Fault::fillerThrows) {
+        throw base::FatalError("in", "became shorter while it was read");
+      }
+    });
+    staged.commit();
+  } catch (const base::FatalError& error) {
+    failure = error.what();
+  }
   ::setrlimit(RLIMIT_FSIZE, &limit);
-  EXPECT_EQ(failure, (folder / "out").string() + ": cannot be written: File too large");
-  EXPECT_EQ(readFileText(folder / "out"), "old");
-  EXPECT_EQ(folder.names(), std::vector<std::string>{"out"});
+  EXPECT_EQ(failure, c.failure == "in" ? "in: became shorter while it was read"
+                                       : (folder / "out").string() + c.failure);
+  if (c.oldFile) {
+    EXPECT_EQ(readFileText(folder / "out"), "old");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"out"});
+  } else {
+    EXPECT_EQ(folder.names(), std::vector<std::string>{});
+  }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Faults, StagedFileFault,
+    testing::Values(
+        FaultCase{"SizeLimitOverAFile",    Fault::sizeLimit,    true,  ": cannot be written: File too large"},
+        FaultCase{"SizeLimitNewName",      Fault::sizeLimit,    false, ": cannot be written: File too large"},
+        FaultCase{"FillerThrowsOverAFile", Fault::fillerThrows, true,  "in"},
+        FaultCase{"FillerThrowsNewName",   Fault::fillerThrows, false, "in"}),
+    [](const testing::TestParamInfo<FaultCase>& param) { return param.param.name; });
+// clang-format on
+
+// A new name taken while the contents were staged is left as it is.
+TEST(StagedFile, ANewNameTakenMeanwhileIsLeftAlone) {
+  TemporaryFolder folder;
+  StagedFile staged(folder / "out", bytesOf("new"));
+  writeFile(folder / "out", "theirs");
+  EXPECT_EQ(failureOf(folder / "out", "x"), "no failure") << "commit() replaces";
+  writeFile(folder / "out", "theirs");
+  try {
+    staged.commitAsNew();
+    FAIL() << "took a name already taken";
+  } catch (const base::FatalError& error) {
+    EXPECT_EQ(error.what(), (folder / "out").string() + ": already exists");
+  }
+  EXPECT_EQ(readFileText(folder / "out"), "theirs");
+}
+
+// Only the temporary files of the target that nobody holds are removed: one
+// a live staged file writes stays, and so do the other files beside it.
+TEST(StagedFile, LeftoversOfTheTargetThatNobodyHoldsAreRemoved) {
+  TemporaryFolder folder;
+  for (const char* name :
+       {".out.AbC123", ".out.zz9ZZ9", ".out.lock", ".out.AbC1234", ".other.AbC123", "out"}) {
+    writeFile(folder / name, "x");
+  }
+  StagedFile live(folder / "out", bytesOf("being written"));
+  std::vector<std::string> namesBefore = folder.names();
+  EXPECT_EQ(removeLeftovers(folder / "out"),
+            (std::vector<std::filesystem::path>{folder / ".out.AbC123", folder / ".out.zz9ZZ9"}));
+  std::erase(namesBefore, ".out.AbC123");
+  std::erase(namesBefore, ".out.zz9ZZ9");
+  EXPECT_EQ(folder.names(), namesBefore);
+  live.commit();
+  EXPECT_EQ(readFileText(folder / "out"), "being written");
 }
 
 TEST(StagedFile, AFolderIsNoTarget) {
@@ -153,6 +235,7 @@ TEST(StagedFile, ADeviceOrFifoIsWrittenInPlace) {
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   StagedFile staged(fifo, bytesOf("new contents"));
+  EXPECT_TRUE(staged.inPlace());
   staged.commit();
   std::string got(64, '\0');
   const ssize_t read = ::read(reader, got.data(), got.size());

@@ -1,0 +1,71 @@
+#include "files/target_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "base/fatal_error.h"
+#include "files/staged_file.h"
+
+namespace qvchart::files {
+
+std::filesystem::path TargetLock::lockFile(const std::filesystem::path& target) {
+  const std::filesystem::path named = namedFile(target);
+  const std::filesystem::path folder =
+      named.has_parent_path() ? named.parent_path() : std::filesystem::path(".");
+  return folder / ("." + named.filename().string() + ".lock");
+}
+
+std::optional<TargetLock> TargetLock::take(const std::filesystem::path& target, Wait wait) {
+  if (writtenInPlace(target)) {
+    return TargetLock(-1, {});
+  }
+  const std::filesystem::path path = lockFile(target);
+  const auto failed = [&target](int error) {
+    return base::FatalError(target.string(),
+                            std::string("cannot be written: ") + std::strerror(error));
+  };
+  for (;;) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      throw failed(errno);
+    }
+    int result = 0;
+    do {
+      result = ::flock(fd, wait == Wait::no ? LOCK_EX | LOCK_NB : LOCK_EX);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+      const int error = errno;
+      ::close(fd);
+      if (error == EWOULDBLOCK) {
+        return std::nullopt;
+      }
+      throw failed(error);
+    }
+    // The holder before removed the lock file as it let go; a lock on the
+    // file that was removed holds nothing, so take the one at the name now.
+    if (identityOf(fd) == identityOf(path)) {
+      return TargetLock(fd, path);
+    }
+    ::close(fd);
+  }
+}
+
+TargetLock::TargetLock(TargetLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+// The lock file is removed while it is still held, so that nobody takes the
+// lock on it afterwards: whoever waits on it sees it gone and tries again.
+TargetLock::~TargetLock() {
+  if (fd_ >= 0) {
+    ::unlink(path_.c_str());
+    ::close(fd_);
+  }
+}
+
+}  // namespace qvchart::files

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+namespace qvchart::files {
+
+// The right to write a file, from before its old contents are read to after
+// its new ones are in place: an exclusive flock on the lock file .NAME.lock
+// beside the file the target names (links followed). The lock is not on the
+// target itself, whose inode the rename of a staged file replaces, and the
+// lock file stays, so that every writer locks the same inode. A device, FIFO
+// or socket, written into and never replaced, takes no lock file.
+class TargetLock {
+ public:
+  enum class Wait { untilFree, no };
+
+  // The lock on `target`, waiting for another holder to let go unless `wait`
+  // is Wait::no; then nothing while another holds it. Throws
+  // base::FatalError naming the target where the lock file cannot be opened.
+  static std::optional<TargetLock> take(const std::filesystem::path& target, Wait wait);
+
+  ~TargetLock();
+  TargetLock(TargetLock&& other) noexcept;
+  TargetLock& operator=(TargetLock&&) = delete;
+  TargetLock(const TargetLock&) = delete;
+  TargetLock& operator=(const TargetLock&) = delete;
+
+  // The lock file of `target`.
+  static std::filesystem::path lockFile(const std::filesystem::path& target);
+
+ private:
+  TargetLock(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+  int fd_ = -1;
+  std::filesystem::path path_;
+};
+
+}  // namespace qvchart::files

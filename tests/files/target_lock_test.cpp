@@ -1,0 +1,87 @@
+#include "files/target_lock.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/temporary_folder.h"
+
+namespace qvchart::files {
+namespace {
+
+using testing_support::TemporaryFolder;
+using testing_support::writeFile;
+
+// Whether a child process could take the lock on `target` without waiting:
+// flock's locks are between open files, so the child opens its own.
+bool freeForAnotherProcess(const std::filesystem::path& target) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const bool free = TargetLock::take(target, TargetLock::Wait::no).has_value();
+    ::_exit(free ? 0 : 1);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(TargetLock, OneHolderAtATimeAndNoLockFileLeft) {
+  TemporaryFolder folder;
+  writeFile(folder / "named", "old");
+  std::filesystem::create_symlink("named", folder / "out");
+  {
+    std::optional<TargetLock> lock = TargetLock::take(folder / "out", TargetLock::Wait::no);
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{".named.lock", "named", "out"}));
+    EXPECT_FALSE(freeForAnotherProcess(folder / "out"));
+    EXPECT_FALSE(freeForAnotherProcess(folder / "named")) << "the link's file is the one held";
+    EXPECT_TRUE(freeForAnotherProcess(folder / "other"));
+  }
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"named", "out"}));
+  EXPECT_TRUE(freeForAnotherProcess(folder / "out"));
+}
+
+// A writer that waited on the lock file its holder removed takes the new
+// one, once the holder has let go.
+TEST(TargetLock, AWaiterTakesTheLockAfterTheHolderLetsGo) {
+  TemporaryFolder folder;
+  int taken[2];
+  ASSERT_EQ(::pipe(taken), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    std::optional<TargetLock> lock = TargetLock::take(folder / "out", TargetLock::Wait::no);
+    const char byte = lock ? 'y' : 'n';
+    [[maybe_unused]] const ssize_t wrote = ::write(taken[1], &byte, 1);
+    ::usleep(100000);
+    ::_exit(0);
+  }
+  ::close(taken[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(taken[0], &byte, 1), 1);
+  ::close(taken[0]);
+  ASSERT_EQ(byte, 'y');
+  EXPECT_FALSE(TargetLock::take(folder / "out", TargetLock::Wait::no));
+  std::optional<TargetLock> lock = TargetLock::take(folder / "out", TargetLock::Wait::untilFree);
+  ASSERT_TRUE(lock);
+  int status = 0;
+  EXPECT_EQ(::waitpid(holder, &status, WNOHANG), holder) << "taken only once the holder ended";
+  EXPECT_FALSE(freeForAnotherProcess(folder / "out"));
+  lock.reset();
+  EXPECT_EQ(folder.names(), std::vector<std::string>{});
+}
+
+TEST(TargetLock, AFifoTakesNoLockFile) {
+  TemporaryFolder folder;
+  ASSERT_EQ(::mkfifo((folder / "out").c_str(), 0600), 0);
+  std::optional<TargetLock> lock = TargetLock::take(folder / "out", TargetLock::Wait::no);
+  EXPECT_TRUE(lock);
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"out"});
+}
+
+}  // namespace
+}  // namespace qvchart::files
