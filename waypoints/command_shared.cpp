@@ -110,6 +110,10 @@ void forceOption(cli::ArgumentParser& parser, CommandOptions& options) {
   parser.flag({"--force"}, [&] { options.force = true; });
 }
 
+void noWaitOption(cli::ArgumentParser& parser, CommandOptions& options) {
+  parser.flag({"--no-wait"}, [&] { options.noWait = true; });
+}
+
 void acceptPoorOption(cli::ArgumentParser& parser, CommandOptions& options) {
   parser.flag({"--accept-poor"}, [&] { options.acceptPoor = true; });
 }

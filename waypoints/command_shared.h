@@ -27,6 +27,7 @@ struct CommandOptions {
   bool append = false;
   bool force = false;
   bool quiet = false;
+  bool noWait = false;
   bool westPositive = false;
   bool routePoints = false;
   Datum datum = Datum::wgs84;
@@ -91,6 +92,8 @@ void pairOption(cli::ArgumentParser& parser, CommandOptions& options);
 void acceptPoorOption(cli::ArgumentParser& parser, CommandOptions& options);
 // --stations FILE; a command that declares it reads QVCHART_STATIONS too.
 void stationsOption(cli::ArgumentParser& parser, CommandOptions& options);
+// --no-wait, which every command that writes a file takes.
+void noWaitOption(cli::ArgumentParser& parser, CommandOptions& options);
 
 // The messages more than one command gives.
 inline constexpr Messages::Kind sourceNote{Messages::Level::note, "note on the source",

@@ -21,7 +21,7 @@ constexpr Messages::Kind mendHint{Messages::Level::note, "hint", "hints"};
 
 const std::string_view exportHelp =
     "usage: qvwaypoints export [--datum wgs84|wgs72] [--format gpx|csv|kml|geojson]\n"
-    "                          [--force] [--quiet] WAYPOINTFILE TARGET\n"
+    "                          [--force] [--no-wait] [--quiet] WAYPOINTFILE TARGET\n"
     "\n"
     "Writes every record of WAYPOINTFILE, in page order and with all its fields, as GPX\n"
     "1.1, CSV, KML or GeoJSON. Importing a GPX or CSV result gives back the same file\n"
@@ -31,13 +31,16 @@ const std::string_view exportHelp =
     "  --datum wgs84    move positions from WGS 72 to WGS 84 (the default)\n"
     "  --datum wgs72    write positions as they are\n"
     "  --format F       write gpx, csv, kml or geojson whatever TARGET's name ends with\n"
-    "  --force          replace TARGET if it exists\n"
+    "  --force          replace TARGET if it is a file that exists (a device or FIFO\n"
+    "                   is written into as it is)\n"
+    "  --no-wait        fail at once while another qvwaypoints writes TARGET\n"
     "  --quiet          no notes and warnings, only errors\n";
 
 void exportOptions(cli::ArgumentParser& parser, CommandOptions& options) {
   datumOption(parser, options);
   formatOption(parser, options);
   forceOption(parser, options);
+  noWaitOption(parser, options);
   quietOption(parser, options);
 }
 
@@ -46,6 +49,7 @@ int runExport(const CommandOptions& options, std::ostream& out, std::ostream& er
   const std::filesystem::path source(options.files[0]);
   const std::filesystem::path target(options.files[1]);
   const WaypointFormat& format = formatOf(options, target, formatNames());
+  const TargetHold hold(target, !options.noWait);
   const bool targetExists = pathTaken(target);
   if (targetExists && !options.force) {
     throw base::FatalError(target.string(), "already exists; give --force to replace it");
@@ -60,6 +64,7 @@ int runExport(const CommandOptions& options, std::ostream& out, std::ostream& er
     throw base::FatalError(source.string(), "ends in " + partialRecordText(reader.trailingBytes()));
   }
   Messages messages(options.quiet);
+  hold.addNotes(messages);
   bool anyOtherReading = false;
   const RecordSource records = [&](const RecordVisitor& visit) {
     reader.records()([&](std::size_t page, const data::WaypointRecord& record) {

@@ -194,7 +194,7 @@ const std::string_view importHelp =
     "usage: qvwaypoints import [--append] [--quiet] [--datum wgs84|wgs72]\n"
     "                          [--format gpx|csv|kml|geojson] [--encoding NAME]\n"
     "                          [--west-positive] [--route-points]\n"
-    "                          [--pair 7980W,7980Y] [--accept-poor]\n"
+    "                          [--pair 7980W,7980Y] [--accept-poor] [--no-wait]\n"
     "                          SOURCE WAYPOINTFILE\n"
     "\n"
     "Reads the wpt elements of a GPX file, the rows of a CSV file with a header\n"
@@ -216,6 +216,7 @@ const std::string_view importHelp =
     "  --route-points   import the points of GPX routes too, in their order\n"
     "  --pair A,B       the LORAN-C stations of the time differences (else DEFAULTS here)\n"
     "  --accept-poor    give a position even where its expected error is over 1 nm\n"
+    "  --no-wait        fail at once while another qvwaypoints writes WAYPOINTFILE\n"
     "  --quiet          no notes and warnings, only errors\n"
     "\n"
     "CSV positions are in columns latitude and longitude, as decimal degrees (east\n"
@@ -239,6 +240,7 @@ void importOptions(cli::ArgumentParser& parser, CommandOptions& options) {
   parser.flag({"--route-points"}, [&] { options.routePoints = true; });
   pairOption(parser, options);
   acceptPoorOption(parser, options);
+  noWaitOption(parser, options);
   quietOption(parser, options);
 }
 
@@ -248,6 +250,7 @@ int runImport(const CommandOptions& options, std::ostream& out, std::ostream& er
   const std::filesystem::path target(options.files[1]);
   const FormatReader& reader = *sourceFormat(options, source).reader;
   const std::optional<loran::StationPair> pair = givenPair(options);  // refused, needed or not
+  const TargetHold hold(target, !options.noWait);
   if (!options.append && pathTaken(target)) {
     throw base::FatalError(target.string(), "already exists; give --append to add to it");
   }
@@ -279,12 +282,13 @@ int runImport(const CommandOptions& options, std::ostream& out, std::ostream& er
   }
   const std::string bytes = encodeRecords(records);
   std::size_t before = 0;
-  if (options.append && std::filesystem::exists(target)) {
+  if (options.append && pathTaken(target)) {
     before = appendRecords(target, bytes, data::largestRecordCount);
   } else {
     writeNewFile(target, bytes);
   }
   Messages messages(options.quiet);
+  hold.addNotes(messages);
   importMessages(notes, options, source, target, before, messages);
   addChanges(fixes, leftWithoutPosition, messages);
   messages.write(err);

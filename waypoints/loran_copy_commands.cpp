@@ -23,6 +23,7 @@ int runLoranCopy(const CommandOptions& options, std::ostream& out, std::ostream&
   requireFiles(options, 2);
   const std::filesystem::path source(options.files[0]);
   const std::filesystem::path target(options.files[1]);
+  const TargetHold hold(target, !options.noWait);
   if (pathTaken(target)) {
     throw base::FatalError(target.string(), "already exists; the copy goes to a new file");
   }
@@ -44,6 +45,7 @@ int runLoranCopy(const CommandOptions& options, std::ostream& out, std::ostream&
                                       : timeDifferencesFromPositions(records, *pair, options.all);
   writeNewFile(target, encodeRecords(records));
   Messages messages(options.quiet);
+  hold.addNotes(messages);
   addChanges(changes, leftAsItWas, messages);
   messages.write(err);
   out << target.string() << ": "
@@ -60,7 +62,7 @@ int runLoranCopy(const CommandOptions& options, std::ostream& out, std::ostream&
 
 const std::string_view fromLoranHelp =
     "usage: qvwaypoints from-loran [--pair 7980W,7980Y] [--near LAT,LON] [--all]\n"
-    "                              [--accept-poor] [--quiet] IN OUT\n"
+    "                              [--accept-poor] [--no-wait] [--quiet] IN OUT\n"
     "\n"
     "Writes a copy of waypoint file IN as OUT in which every record without a position\n"
     "(latitude and longitude both 0) gets the position its LORAN-C time differences give,\n"
@@ -75,6 +77,7 @@ const std::string_view fromLoranHelp =
     "                   cross twice the crossing nearer the start is taken, and reported\n"
     "  --all            recompute the position of every record with time differences\n"
     "  --accept-poor    give a position even where its expected error is over 1 nm\n"
+    "  --no-wait        fail at once while another qvwaypoints writes OUT\n"
     "  --quiet          no warnings, only errors\n"
     "\n"
     "The model leaves out the additional secondary factors over land: positions from a\n"
@@ -85,7 +88,7 @@ const std::string_view fromLoranHelp =
     "and over 1 nm it gets no position (unless --accept-poor) and is left as it was.\n";
 
 const std::string_view toLoranHelp =
-    "usage: qvwaypoints to-loran [--pair 7980W,7980Y] [--all] [--quiet] IN OUT\n"
+    "usage: qvwaypoints to-loran [--pair 7980W,7980Y] [--all] [--no-wait] [--quiet] IN OUT\n"
     "\n"
     "Writes a copy of waypoint file IN as OUT in which every record with a position and\n"
     "no time differences (both 0) gets the LORAN-C time differences of its position for\n"
@@ -95,11 +98,13 @@ const std::string_view toLoranHelp =
     "  --pair A,B       the stations of tdFirst and tdSecond (else station1 and station2\n"
     "                   of DEFAULTS in the current folder)\n"
     "  --all            recompute the time differences of every record with a position\n"
+    "  --no-wait        fail at once while another qvwaypoints writes OUT\n"
     "  --quiet          no warnings, only errors\n";
 
 void toLoranOptions(cli::ArgumentParser& parser, CommandOptions& options) {
   pairOption(parser, options);
   parser.flag({"--all"}, [&] { options.all = true; });
+  noWaitOption(parser, options);
   quietOption(parser, options);
 }
 

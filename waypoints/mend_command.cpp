@@ -39,14 +39,18 @@ std::optional<double> mended(double dms) {
 }  // namespace
 
 const std::string_view mendHelp =
-    "usage: qvwaypoints mend [--quiet] WAYPOINTFILE COPY\n"
+    "usage: qvwaypoints mend [--no-wait] [--quiet] WAYPOINTFILE COPY\n"
     "\n"
     "Writes COPY, a copy of WAYPOINTFILE in which each latitude and longitude that QVCHART\n"
     "reads otherwise than its digits say (83.1 read as 83 10' 40\") is replaced by the\n"
     "nearest number that reads the same both ways, and lists each page changed. Nothing\n"
-    "else changes; COPY must not exist, so WAYPOINTFILE is never written over.\n";
+    "else changes; COPY must not exist, so WAYPOINTFILE is never written over.\n"
+    "\n"
+    "  --no-wait        fail at once while another qvwaypoints writes COPY\n"
+    "  --quiet          no notes, only errors\n";
 
 void mendOptions(cli::ArgumentParser& parser, CommandOptions& options) {
+  noWaitOption(parser, options);
   quietOption(parser, options);
 }
 
@@ -54,6 +58,7 @@ int runMend(const CommandOptions& options, std::ostream& out, std::ostream& err)
   requireFiles(options, 2);
   const std::filesystem::path source(options.files[0]);
   const std::filesystem::path copy(options.files[1]);
+  const TargetHold hold(copy, !options.noWait);
   if (pathTaken(copy)) {
     throw base::FatalError(copy.string(), "already exists; mend writes a new file");
   }
@@ -80,6 +85,7 @@ int runMend(const CommandOptions& options, std::ostream& out, std::ostream& err)
   }
   writeNewFile(copy, bytes);
   Messages messages(options.quiet);
+  hold.addNotes(messages);
   if (contents.trailingBytes > 0) {
     messages.add(sourceNote, source.string() + " ends in " +
                                  partialRecordText(contents.trailingBytes) + ", copied as it is");

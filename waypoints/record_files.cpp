@@ -22,138 +22,9 @@ namespace {
   throw base::FatalError(path.string(), std::strerror(error));
 }
 
-// An output stream buffer over a file descriptor; the first failed write is
-// kept and every later one skipped.
-class FdBuffer : public std::streambuf {
- public:
-  explicit FdBuffer(int fd) : fd_(fd) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
-  int error() const { return error_; }
-
- protected:
-  int_type overflow(int_type c) override {
-    if (!drain()) {
-      return traits_type::eof();
-    }
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      *pptr() = traits_type::to_char_type(c);
-      pbump(1);
-    }
-    return traits_type::not_eof(c);
-  }
-  int sync() override { return drain() ? 0 : -1; }
-
- private:
-  bool drain() {
-    std::string_view pending(pbase(), static_cast<std::size_t>(pptr() - pbase()));
-    while (!pending.empty() && error_ == 0) {
-      const ssize_t written = ::write(fd_, pending.data(), pending.size());
-      if (written < 0 && errno != EINTR) {
-        error_ = errno;
-      } else if (written > 0) {
-        pending.remove_prefix(static_cast<std::size_t>(written));
-      }
-    }
-    setp(buffer_.data(), buffer_.data() + buffer_.size());
-    return error_ == 0;
-  }
-
-  int fd_;
-  int error_ = 0;
-  std::array<char, 1 << 16> buffer_{};
-};
-
-// A temporary file beside the target, removed again unless committed.
-class TemporaryFile {
- public:
-  TemporaryFile(const std::filesystem::path& target, const StreamFiller& fill, mode_t mode)
-      : target_(target) {
-    const std::filesystem::path folder =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-      failWithErrno(target, errno);
-    }
-    path_ = name;
-    int error = 0;
-    try {
-      error = filled(fd, fill, mode);
-    } catch (...) {
-      ::close(fd);
-      ::unlink(path_.c_str());
-      throw;
-    }
-    if (::close(fd) != 0 && error == 0) {
-      failWithErrno(target, errno);
-    }
-    if (error != 0) {
-      failWithErrno(target, error);
-    }
-  }
-
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  ~TemporaryFile() {
-    if (!path_.empty()) {
-      ::unlink(path_.c_str());
-    }
-  }
-
-  // Renames over the target.
-  void replaceTarget() {
-    if (::rename(path_.c_str(), target_.c_str()) != 0) {
-      failWithErrno(target_, errno);
-    }
-    path_.clear();
-  }
-
-  // Links in as the target, failing where the target exists.
-  void createTarget() {
-    if (::link(path_.c_str(), target_.c_str()) != 0) {
-      if (errno == EEXIST) {
-        throw base::FatalError(target_.string(), "already exists");
-      }
-      failWithErrno(target_, errno);
-    }
-    ::unlink(path_.c_str());
-    path_.clear();
-  }
-
- private:
-  static int filled(int fd, const StreamFiller& fill, mode_t mode) {
-    FdBuffer buffer(fd);
-    std::ostream out(&buffer);
-    fill(out);
-    out.flush();
-    if (buffer.error() != 0) {
-      return buffer.error();
-    }
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
-      return errno;
-    }
-    return 0;
-  }
-
-  std::filesystem::path target_;
-  std::string path_;
-};
-
-StreamFiller bytesFiller(std::string_view bytes) {
-  return [bytes](std::ostream& out) {
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  };
-}
-
 // Twice the records a page number reaches: the tool lists and exports what
 // QVCHART would never reach, but not without bound.
 constexpr std::size_t largestWaypointFileBytes = 65536u * data::waypointRecordSize;
-
-mode_t newFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
-}
 
 std::string readBytes(const std::filesystem::path& path, std::uintmax_t limit) {
   std::error_code error;
@@ -270,19 +141,52 @@ std::string encodeRecords(const std::vector<data::WaypointRecord>& records) {
   return bytes;
 }
 
-void writeNewFile(const std::filesystem::path& path, std::string_view bytes) {
-  writeNewFile(path, bytesFiller(bytes));
+namespace {
+
+constexpr Messages::Kind leftoverRemoved{Messages::Level::note, "file left by a stopped writer",
+                                         "files left by stopped writers"};
+
+files::TargetLock lockOf(const std::filesystem::path& target, bool wait) {
+  std::optional<files::TargetLock> lock = files::TargetLock::take(
+      target, wait ? files::TargetLock::Wait::untilFree : files::TargetLock::Wait::no);
+  if (!lock) {
+    throw base::FatalError(target.string(), "is being written by another qvwaypoints");
+  }
+  return std::move(*lock);
+}
+
+files::Filler bytesFiller(std::string_view bytes) {
+  return [bytes](std::ostream& out) {
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  };
+}
+
+}  // namespace
+
+TargetHold::TargetHold(const std::filesystem::path& target, bool wait)
+    : lock_(lockOf(target, wait)), removed_(files::removeLeftovers(target)) {}
+
+void TargetHold::addNotes(Messages& messages) const {
+  for (const std::filesystem::path& path : removed_) {
+    messages.add(leftoverRemoved,
+                 "removed " + path.string() + ", left by a writer that was stopped");
+  }
 }
 
 bool pathTaken(const std::filesystem::path& path) {
-  return std::filesystem::symlink_status(path).type() != std::filesystem::file_type::not_found;
+  return std::filesystem::symlink_status(path).type() != std::filesystem::file_type::not_found &&
+         !files::writtenInPlace(path);
+}
+
+void writeNewFile(const std::filesystem::path& path, std::string_view bytes) {
+  writeNewFile(path, bytesFiller(bytes));
 }
 
 void writeNewFile(const std::filesystem::path& path, const StreamFiller& fill) {
   if (pathTaken(path)) {
     throw base::FatalError(path.string(), "already exists");
   }
-  TemporaryFile(path, fill, newFileMode()).createTarget();
+  files::StagedFile(path, fill).commitAsNew();
 }
 
 void replaceFile(const std::filesystem::path& path, std::string_view bytes) {
@@ -290,18 +194,7 @@ void replaceFile(const std::filesystem::path& path, std::string_view bytes) {
 }
 
 void replaceFile(const std::filesystem::path& path, const StreamFiller& fill) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) {
-    failWithErrno(path, errno);
-  }
-  // A link stays a link: the file it points to is the one replaced.
-  std::error_code error;
-  const std::filesystem::path target =
-      std::filesystem::is_symlink(path, error) ? std::filesystem::canonical(path, error) : path;
-  if (error) {
-    throw base::FatalError(path.string(), error.message());
-  }
-  TemporaryFile(target, fill, status.st_mode & 07777).replaceTarget();
+  files::StagedFile(path, fill).commit();
 }
 
 }  // namespace qvchart::waypoints

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -11,16 +10,21 @@
 
 #include "data/block_reader.h"
 #include "data/waypoint_file.h"
+#include "files/staged_file.h"
+#include "files/target_lock.h"
+#include "waypoints/messages.h"
 #include "waypoints/record_source.h"
 
 namespace qvchart::waypoints {
 
 // The tool's own file handling: sources are read into memory whole, except
 // that an export reads its waypoint file a block of records at a time; every
-// file the tool writes is written to a temporary file beside its target
-// (streamed through a buffer), flushed to disk and then renamed into place, so
-// that a failure leaves the target as it was and no partial file anywhere.
-// Failures throw base::FatalError naming the file.
+// file the tool writes is staged beside its target and renamed into place
+// (files::StagedFile), so that a failure leaves the target as it was and no
+// partial file anywhere, and a device, FIFO or socket is written into. A
+// writer holds its target (TargetHold) from before it reads the target to
+// after the new contents are in place. Failures throw base::FatalError naming
+// the file.
 
 // Longest text file the tool reads (GPX, CSV).
 inline constexpr std::uintmax_t largestTextFileBytes = 512u * 1024u * 1024u;
@@ -69,9 +73,27 @@ std::string readStart(const std::filesystem::path& path, std::size_t count);
 
 std::string encodeRecords(const std::vector<data::WaypointRecord>& records);
 
-// Whether anything is at `path`: a file, a folder, or a link even one that
-// points nowhere, which a new file must not be written through.
+// Whether something a write would replace is at `path`: a file, a folder, or
+// a link even one that points nowhere, which a new file must not be written
+// through; not a device, FIFO or socket, which is written into.
 bool pathTaken(const std::filesystem::path& path);
+
+// The right to write `target`, held for the object's life: one qvwaypoints at
+// a time writes a file (files::TargetLock). Taking it also removes the
+// temporary files that writers of the target left when they were killed.
+class TargetHold {
+ public:
+  // Waits while another qvwaypoints writes `target`; without `wait`, throws
+  // base::FatalError "is being written by another qvwaypoints" instead.
+  TargetHold(const std::filesystem::path& target, bool wait);
+
+  // A note for each temporary file removed.
+  void addNotes(Messages& messages) const;
+
+ private:
+  files::TargetLock lock_;
+  std::vector<std::filesystem::path> removed_;
+};
 
 // Creates `path` holding `bytes`; an existing file is never replaced, even one
 // that appears while the file is written.
@@ -88,7 +110,7 @@ std::size_t appendRecords(const std::filesystem::path& path, std::string_view by
 void replaceFile(const std::filesystem::path& path, std::string_view bytes);
 
 // The same two, with the bytes written by `fill` as it goes.
-using StreamFiller = std::function<void(std::ostream& out)>;
+using StreamFiller = files::Filler;
 void writeNewFile(const std::filesystem::path& path, const StreamFiller& fill);
 void replaceFile(const std::filesystem::path& path, const StreamFiller& fill);
 

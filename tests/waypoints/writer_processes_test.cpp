@@ -1,0 +1,142 @@
+// Writers as real processes of the real qvwaypoints: two at once at one
+// target, and one killed while it writes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/temporary_folder.h"
+#include "waypoint_fixtures.h"
+#include "waypoints/record_files.h"
+
+namespace qvchart::waypoints {
+namespace {
+
+using testing_support::TemporaryFolder;
+using testing_support::writeFile;
+
+// Starts qvwaypoints with `args`, its output and errors into `log`.
+pid_t start(const std::vector<std::string>& args, const std::filesystem::path& log) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::vector<char*> argv{const_cast<char*>("qvwaypoints")};
+    for (const std::string& arg : args) {
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    if (std::freopen(log.c_str(), "w", stdout) == nullptr ||
+        ::dup2(STDOUT_FILENO, STDERR_FILENO) < 0) {
+      ::_exit(126);
+    }
+    ::execv(QVWAYPOINTS_PROGRAM, argv.data());
+    ::_exit(127);
+  }
+  return child;
+}
+
+int statusOf(pid_t child) {
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) {
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string csvOf(const std::string& prefix, int rows) {
+  std::string text = "lat,lon,name\n";
+  for (int row = 1; row <= rows; ++row) {
+    text += "27." + std::to_string(row) + ",-82.5," + prefix + std::to_string(row) + "\n";
+  }
+  return text;
+}
+
+// Two appends at once, round after round, the first into no file at all:
+// every record of both is there, and nothing else is left in the folder.
+TEST(WriterProcesses, TwoAppendsAtOnceKeepEveryRecord) {
+  constexpr int rows = 300;
+  constexpr int rounds = 15;
+  TemporaryFolder folder;
+  writeFile(folder / "a.csv", csvOf("A", rows));
+  writeFile(folder / "b.csv", csvOf("B", rows));
+  const std::string target = folder.file("LOCATION.DAT");
+  for (int round = 1; round <= rounds; ++round) {
+    const pid_t a =
+        start({"import", "--append", "--quiet", folder.file("a.csv"), target}, folder / "a.log");
+    const pid_t b =
+        start({"import", "--append", "--quiet", folder.file("b.csv"), target}, folder / "b.log");
+    ASSERT_EQ(statusOf(a), 0) << testing_support::readFileText(folder / "a.log");
+    ASSERT_EQ(statusOf(b), 0) << testing_support::readFileText(folder / "b.log");
+  }
+  const WaypointFileContents contents = readWaypointFile(target);
+  ASSERT_EQ(contents.records.size(), std::size_t{2 * rows * rounds});
+  std::multiset<std::string> names;
+  for (const data::WaypointRecord& record : contents.records) {
+    names.insert(record.textA.substr(0, record.textA.find(' ')));
+  }
+  for (const char* prefix : {"A", "B"}) {
+    for (int row = 1; row <= rows; ++row) {
+      EXPECT_EQ(names.count(prefix + std::to_string(row)), std::size_t{rounds}) << prefix << row;
+    }
+  }
+  EXPECT_EQ(folder.names(),
+            (std::vector<std::string>{"LOCATION.DAT", "a.csv", "a.log", "b.csv", "b.log"}));
+}
+
+// The temporary file beside `target`, once one is there.
+std::optional<std::filesystem::path> temporaryOf(const std::filesystem::path& target,
+                                                 pid_t writer) {
+  const std::string prefix = "." + target.filename().string() + ".";
+  for (;;) {
+    for (const auto& entry : std::filesystem::directory_iterator(target.parent_path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(prefix) && name.size() == prefix.size() + 6) {
+        return entry.path();
+      }
+    }
+    int status = 0;
+    if (::waitpid(writer, &status, WNOHANG) == writer) {
+      return std::nullopt;
+    }
+  }
+}
+
+// An export killed while it writes leaves its target as it was; the next
+// writer of the target removes what it left, and says so.
+TEST(WriterProcesses, TheNextWriterRemovesWhatAKilledOneLeft) {
+  TemporaryFolder folder;
+  std::vector<data::WaypointRecord> records;
+  for (std::size_t i = 0; i < data::largestRecordCount; ++i) {
+    records.push_back(fixtures::record(27.0 + static_cast<double>(i % 60) / 10000.0, 82.5,
+                                       "SPOT " + std::to_string(i), "A", 1));
+  }
+  writeFile(folder / "LOCATION.DAT", encodeRecords(records));
+  const std::filesystem::path target = folder / "OUT.gpx";
+  std::optional<std::filesystem::path> left;
+  for (int attempt = 0; attempt < 20 && !left; ++attempt) {
+    std::filesystem::remove(target);
+    const pid_t writer =
+        start({"export", "--quiet", folder.file("LOCATION.DAT"), target.string()}, folder / "log");
+    left = temporaryOf(target, writer);
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+  }
+  ASSERT_TRUE(left) << "every export finished before its temporary file was seen";
+  EXPECT_FALSE(std::filesystem::exists(target));
+  ASSERT_TRUE(std::filesystem::exists(*left));
+  const pid_t next =
+      start({"export", folder.file("LOCATION.DAT"), target.string()}, folder / "log");
+  ASSERT_EQ(statusOf(next), 0);
+  const std::string log = testing_support::readFileText(folder / "log");
+  EXPECT_NE(log.find("note: removed " + left->string() + ", left by a writer that was stopped\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"LOCATION.DAT", "OUT.gpx", "log"}));
+}
+
+}  // namespace
+}  // namespace qvchart::waypoints
