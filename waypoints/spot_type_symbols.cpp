@@ -22,30 +22,29 @@ struct SymbolSpotType {
   std::int16_t spotType;
 };
 
-constexpr std::array<SymbolSpotType, 16> symbolTable{{
-    {"Waypoint", 1},
-    {"Dropoff", 2},
-    {"Drop-off", 2},
-    {"Ledge", 2},
-    {"Reef", 3},
-    {"Rocks", 3},
-    {"Fishing Area", 3},
-    {"Fishing Hot Spot Facility", 4},
-    {"Undercut", 4},
-    {"Inlet", 5},
-    {"Pass", 5},
-    {"Scenic Area", 6},
-    {"Landmark", 6},
-    {"Shipwreck", 7},
-    {"Wreck", 7},
-    {"Obstruction", 7},
-}};
-
 // clang-format off
-// Navigation aids in the symbol sets of chart plotters and charting programs,
-// lower case; a symbol holding one of these is spot type 8.
-constexpr std::array<std::string_view, 6> navigationAidWords{
-    "buoy", "bouy", "beacon", "light", "daymark", "navaid"};
+// Every symbol that gives a spot type, matched whole (letter case aside):
+// the navigation aids of Garmin's marine set and of OpenCPN's icons are
+// listed one by one, since a name holding "light" or "buoy" may be anything
+// ("Ultralight Area").
+constexpr SymbolSpotType symbolTable[] = {
+    {"Waypoint", 1},
+    {"Dropoff", 2}, {"Drop-off", 2}, {"Ledge", 2},
+    {"Reef", 3}, {"Rocks", 3}, {"Fishing Area", 3},
+    {"Fishing Hot Spot Facility", 4}, {"Undercut", 4},
+    {"Inlet", 5}, {"Pass", 5},
+    {"Scenic Area", 6}, {"Landmark", 6},
+    {"Shipwreck", 7}, {"Wreck", 7}, {"Obstruction", 7},
+    // Garmin
+    {"Navaid, Amber", 8}, {"Navaid, Black", 8}, {"Navaid, Blue", 8}, {"Navaid, Green", 8},
+    {"Navaid, Green/Red", 8}, {"Navaid, Green/White", 8}, {"Navaid, Orange", 8},
+    {"Navaid, Red", 8}, {"Navaid, Red/Green", 8}, {"Navaid, Red/White", 8},
+    {"Navaid, Violet", 8}, {"Navaid, White", 8}, {"Navaid, White/Green", 8},
+    {"Navaid, White/Red", 8}, {"Buoy, White", 8}, {"Light", 8}, {"Beacon", 8},
+    {"Radio Beacon", 8}, {"Bell", 8}, {"Horn", 8},
+    // OpenCPN
+    {"bouy1", 8}, {"bouy2", 8}, {"LightHouse", 8}, {"green-pylon", 8}, {"red-pylon", 8},
+};
 
 // By spot type; the first for the values outside 1..8.
 constexpr std::array<std::string_view, data::lastSpotType + 1> writtenSymbols{
@@ -80,12 +79,6 @@ std::optional<std::int16_t> spotTypeFromSymbol(std::string_view symbol) {
   for (const auto& entry : symbolTable) {
     if (equalsIgnoringCase(name, entry.symbol)) {
       return entry.spotType;
-    }
-  }
-  const std::string lower = lowerCase(name);
-  for (const auto word : navigationAidWords) {
-    if (lower.find(word) != std::string::npos) {
-      return data::navigationAidSpotType;
     }
   }
   return std::nullopt;
