@@ -45,17 +45,6 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
   return CAIRO_STATUS_SUCCESS;
 }
 
-void invertMask(cairo_surface_t* mask) {
-  cairo_surface_flush(mask);
-  unsigned char* data = cairo_image_surface_get_data(mask);
-  auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(mask));
-  auto rows = static_cast<std::size_t>(cairo_image_surface_get_height(mask));
-  for (std::size_t i = 0; i < stride * rows; ++i) {
-    data[i] = static_cast<unsigned char>(255 - data[i]);
-  }
-  cairo_surface_mark_dirty(mask);
-}
-
 double columnX(double column) {
   return leftMarginPoints + (column + 0.5) * pointsPerColumn;
 }
@@ -279,16 +268,18 @@ std::vector<std::uint8_t> PageRenderer::png(const Page& page, int dotsPerInch) c
   double scale = dotsPerInch / 72.0;
   auto width = static_cast<int>(std::lround(paper_.widthPoints * scale));
   auto height = static_cast<int>(std::lround(paper_.heightPoints * scale));
-  // The ink goes into an 8-bit coverage mask, which turned over becomes a
-  // grey-scale PNG, black on white: a third of the time and size of colour.
+  // An 8-bit mask, full where the paper is white, which the ink clears by
+  // its coverage: a grey-scale PNG, black on white, in a third of the time
+  // and size of colour.
   SurfacePointer surface(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
   check(cairo_surface_status(surface.get()), "PNG");
   ContextPointer context(cairo_create(surface.get()));
+  cairo_paint(context.get());
+  cairo_set_operator(context.get(), CAIRO_OPERATOR_CLEAR);
   cairo_scale(context.get(), scale, scale);
   PageDrawing(context.get(), paper_, fonts_->dots, fonts_->clean).draw(page);
   check(cairo_status(context.get()), "PNG");
   context.reset();
-  invertMask(surface.get());
   std::vector<std::uint8_t> out;
   check(cairo_surface_write_to_png_stream(surface.get(), appendBytes, &out), "PNG");
   return out;
