@@ -62,8 +62,8 @@ constexpr std::array<ColumnName, 34> columnNames{{
     {"spottype", Column::spotType},
     {"symbol", Column::spotType},
     {"sym", Column::spotType},
-    {"text_a", Column::textA},
     {"name", Column::textA},
+    {"text_a", Column::textA},
     {"text_b", Column::textB},
     {"comment", Column::textB},
     {"cmt", Column::textB},
@@ -83,7 +83,7 @@ constexpr std::array<ColumnName, 34> columnNames{{
 }};
 
 constexpr std::string_view writtenHeader =
-    "page,latitude,longitude,ddmmss_north,ddmmss_west,code,spot_type,text_a,text_b,text_c,"
+    "page,latitude,longitude,ddmmss_north,ddmmss_west,code,spot_type,name,text_b,text_c,"
     "td_second,td_first,word_a,word_b,wkt\n";
 
 constexpr std::array<char, 3> separators{',', ';', '\t'};

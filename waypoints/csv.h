@@ -37,7 +37,7 @@ namespace qvchart::waypoints {
 //   code          5 characters
 //   spot_type     1..8, or a symbol name (spotTypeFromSymbol) (spottype,
 //                 symbol, sym)
-//   text_a        20 characters (name)
+//   name          text A, 20 characters (text_a)
 //   text_b        30 characters (comment, cmt)
 //   text_c        35 characters (description, desc)
 //   td_second, td_first   time differences

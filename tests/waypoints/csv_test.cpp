@@ -130,7 +130,7 @@ TEST(CsvExport, WritesTheseRows) {
   ledge.wordB = -3;
   const data::WaypointRecord wreck = record(-27.1, 200.0, "WRECK \xE9 50%", "", 0);
   EXPECT_EQ(writtenExport(writeCsv, {ledge, wreck}),
-            "page,latitude,longitude,ddmmss_north,ddmmss_west,code,spot_type,text_a,text_b,text_c,"
+            "page,latitude,longitude,ddmmss_north,ddmmss_west,code,spot_type,name,text_b,text_c,"
             "td_second,td_first,word_a,word_b,wkt\n"
             "1,27.817815188,-82.761512778,27.4904,82.4542,\"C1\",2,\"BIG \"\"LEDGE\"\", N\",\"\","
             "\"\",14123.45,0,0,-3,\"POINT (-82.761512778 27.817815188)\"\n"

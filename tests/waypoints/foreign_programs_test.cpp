@@ -44,10 +44,13 @@ bool found(const char* program) {
 }
 
 // Records whose digits QVCHART reads as they are and others it reads
-// otherwise (83.1, 82.57), on both sides of Greenwich and the equator.
+// otherwise (83.1, 82.57), on both sides of Greenwich and the equator; a
+// comment on one, which a reader that misses the name column takes for it.
 std::vector<data::WaypointRecord> spots() {
-  return {record(27.4904, 82.4542, "CENTRE", "", 1), record(27.2959, 82.57, "SOUTH", "C1", 2),
-          record(83.1, 83.1, "NORTH", "", 7), record(-0.3, -10.15, "EAST", "", 3)};
+  data::WaypointRecord centre = record(27.4904, 82.4542, "CENTRE", "", 1);
+  centre.textB = "grouper";
+  return {centre, record(27.2959, 82.57, "SOUTH", "C1", 2), record(83.1, 83.1, "NORTH", "", 7),
+          record(-0.3, -10.15, "EAST", "", 3)};
 }
 
 struct Point {
@@ -116,7 +119,7 @@ TEST(Gpsbabel, GpxThroughGpsbabelImportsAsTheOriginalFile) {
   }
 }
 
-TEST(Gpsbabel, UnicsvReadsTheDecimalPositionOfOurCsv) {
+TEST(Gpsbabel, UnicsvReadsTheDecimalPositionAndNameOfOurCsv) {
   ASSERT_TRUE(found(QVCHART_GPSBABEL)) << "gpsbabel is needed: " << QVCHART_GPSBABEL;
   TemporaryFolder folder;
   const auto csv = exported(folder, "OUT.csv");
@@ -128,11 +131,14 @@ TEST(Gpsbabel, UnicsvReadsTheDecimalPositionOfOurCsv) {
       << readFileText(folder / "log");
   ImportNotes notes;
   std::vector<Point> points;
+  std::vector<std::string> names;
   for (const WaypointEntry& entry :
        parseGpx(readFileText(folder / "B.gpx"), "B.gpx", GpxOptions{}, notes)) {
     points.push_back({entry.position->longitudeDeg, entry.position->latitudeDeg});
+    names.push_back(entry.textA.value_or(""));
   }
   expectSamePoints(points, exportedPoints(), "gpsbabel unicsv");
+  EXPECT_EQ(names, (std::vector<std::string>{"CENTRE", "SOUTH", "NORTH", "EAST"}));
 }
 
 TEST(Gpsbabel, ItsGpxUnicsvKmlAndGeoJsonImportAtTheirPositions) {
