@@ -1,5 +1,7 @@
 #include "data/defaults.h"
 
+#include "base/quoted.h"
+
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -83,7 +85,8 @@ DefaultsResult readDefaults(const std::filesystem::path& file) {
 
 std::optional<std::string> checkFileExtension(const std::string& extension) {
   if (extension.find('/') != std::string::npos) {
-    return "the waypoint file extension \"" + extension + "\" holds a path separator";
+    return "the waypoint file extension " + base::quotedInput(extension) +
+           " holds a path separator";
   }
   if (extension.find('\0') != std::string::npos) {
     return std::string("the waypoint file extension holds a NUL byte");

@@ -1,5 +1,7 @@
 #include "io/terminfo_codes.h"
 
+#include "base/quoted.h"
+
 #include <curses.h>
 #include <term.h>
 
@@ -91,15 +93,15 @@ std::variant<TerminfoCodes, TerminalRefused> loadTerminfoCodes(const std::string
   if (type.empty()) {
     return TerminalRefused{"TERM is not set"};
   }
-  const TerminalRefused cannotPlaceTheCursor{"terminal type \"" + type +
-                                             "\" cannot clear the screen and place the cursor"};
+  const TerminalRefused cannotPlaceTheCursor{"terminal type " + base::quotedInput(type) +
+                                             " cannot clear the screen and place the cursor"};
   // A hardcopy type is found (status 1) but refused by the library.
   constexpr int hardcopy = 1;
   int status = 0;
   if (setupterm(type.c_str(), fd, &status) != OK) {
-    return status == hardcopy
-               ? cannotPlaceTheCursor
-               : TerminalRefused{"no full-screen support for terminal type \"" + type + "\""};
+    return status == hardcopy ? cannotPlaceTheCursor
+                              : TerminalRefused{"no full-screen support for terminal type " +
+                                                base::quotedInput(type)};
   }
   const char* move = capability("cup");
   if (move == nullptr || capability("clear") == nullptr || tigetflag("hc") > 0) {

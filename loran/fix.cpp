@@ -9,6 +9,7 @@
 #include <numbers>
 #include <vector>
 
+#include "base/quoted.h"
 #include "loran/time_difference.h"
 
 namespace qvchart::loran {
@@ -274,7 +275,7 @@ std::variant<StationPair, FixError> parseStationPair(std::string_view text,
   const auto comma = text.find(',');
   if (comma == std::string_view::npos) {
     return FixError{Refusal::notAPair,
-                    "\"" + std::string(text) + "\" is not two stations such as 7980W,7980Y"};
+                    base::quotedInput(text) + " is not two stations such as 7980W,7980Y"};
   }
   const std::array<std::string_view, 2> names{text.substr(0, comma), text.substr(comma + 1)};
   std::array<std::optional<StationId>, 2> ids;
@@ -282,7 +283,7 @@ std::variant<StationPair, FixError> parseStationPair(std::string_view text,
     ids[i] = parseStationId(names[i], table);
     if (!ids[i]) {
       return FixError{Refusal::notAPair,
-                      "\"" + std::string(names[i]) + "\" is not a station of a chain held"};
+                      base::quotedInput(names[i]) + " is not a station of a chain held"};
     }
   }
   return makeStationPair(*ids[0], *ids[1]);

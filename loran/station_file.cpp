@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/quoted.h"
 #include "loran/time_difference.h"
 
 namespace qvchart::loran {
@@ -88,11 +89,11 @@ std::variant<StationRow, std::string> rowOf(const std::vector<std::string>& fiel
   StationRow row;
   const std::optional<int> gri = parseGri(fields[0]);
   if (!gri) {
-    return "chain \"" + fields[0] + "\" is not a GRI of four digits";
+    return "chain " + base::quotedInput(fields[0]) + " is not a GRI of four digits";
   }
   row.gri = *gri;
   if (fields[1].size() != 1) {
-    return "station \"" + fields[1] + "\" is not one letter";
+    return "station " + base::quotedInput(fields[1]) + " is not one letter";
   }
   row.letter = fields[1][0];
   row.name = fields[2];
@@ -106,7 +107,7 @@ std::variant<StationRow, std::string> rowOf(const std::vector<std::string>& fiel
     }
     numbers[i] = parseDecimal(text);
     if (!numbers[i]) {
-      return std::string(names[i]) + " \"" + text + "\" is not a number";
+      return std::string(names[i]) + " " + base::quotedInput(text) + " is not a number";
     }
   }
   row.position = {*numbers[0], *numbers[1]};

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "base/fatal_error.h"
+#include "base/quoted.h"
 #include "loran/stations.h"
 #include "waypoints/angle_text.h"
 #include "waypoints/messages.h"
@@ -322,7 +323,8 @@ class CsvReader {
       }
       const auto letter = parseHemisphere(*value);
       if (!letter || isLatitudeLetter(*letter) != (axis == Axis::latitude)) {
-        fail(row.line, std::string(name) + " \"" + std::string(*value) + "\" is not a hemisphere");
+        fail(row.line,
+             std::string(name) + " " + base::quotedInput(*value) + " is not a hemisphere");
       }
       return *letter;
     };
@@ -336,7 +338,7 @@ class CsvReader {
         } else if (letter == 'E' || letter == 'W') {
           letters.longitude = letter;
         } else if (c != ' ' && c != '/' && c != ',') {
-          fail(row.line, "hemisphere \"" + std::string(*both) + "\" is not N, S, E or W");
+          fail(row.line, "hemisphere " + base::quotedInput(*both) + " is not N, S, E or W");
         }
       }
     }
@@ -349,16 +351,16 @@ class CsvReader {
     const char* name = axis == Axis::latitude ? "latitude" : "longitude";
     const auto angle = parseAngle(value, axis, decimalComma());
     if (!angle) {
-      fail(row.line, std::string(name) + " \"" + std::string(value) + "\" cannot be read");
+      fail(row.line, std::string(name) + " " + base::quotedInput(value) + " cannot be read");
     }
     if (angle->hemisphere != '\0' && columnLetter != '\0' && angle->hemisphere != columnLetter) {
-      fail(row.line, std::string(name) + " \"" + std::string(value) +
-                         "\" and its hemisphere column disagree");
+      fail(row.line, std::string(name) + " " + base::quotedInput(value) +
+                         " and its hemisphere column disagree");
     }
     const char letter = angle->hemisphere != '\0' ? angle->hemisphere : columnLetter;
     if (letter != '\0' && angle->hasSign && angle->degrees < 0) {
-      fail(row.line, std::string(name) + " \"" + std::string(value) +
-                         "\" has both a minus sign and a hemisphere");
+      fail(row.line, std::string(name) + " " + base::quotedInput(value) +
+                         " has both a minus sign and a hemisphere");
     }
     if (axis == Axis::longitude) {
       countLongitude(*angle, letter);
@@ -406,7 +408,7 @@ class CsvReader {
     }
     const auto parsed = parseNumber(written);
     if (!parsed) {
-      fail(row.line, std::string(name) + " \"" + std::string(value) + "\" is not a number");
+      fail(row.line, std::string(name) + " " + base::quotedInput(value) + " is not a number");
     }
     return *parsed;
   }
@@ -418,8 +420,8 @@ class CsvReader {
     }
     const auto parsed = parseInt16(*value);
     if (!parsed) {
-      fail(row.line, std::string(name) + " \"" + std::string(*value) +
-                         "\" is not a whole number from -32768 to 32767");
+      fail(row.line, std::string(name) + " " + base::quotedInput(*value) +
+                         " is not a whole number from -32768 to 32767");
     }
     return parsed;
   }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <pugixml.hpp>
 
+#include "base/quoted.h"
 #include "waypoints/number_parsing.h"
 #include "waypoints/number_text.h"
 #include "waypoints/spot_type_symbols.h"
@@ -154,7 +155,8 @@ class GpxReader {
     }
     const auto parsed = parseNumber(value.value());
     if (!parsed) {
-      fail(wpt, std::string("wpt ") + attribute + " \"" + value.value() + "\" is not a number");
+      fail(wpt, std::string("wpt ") + attribute + " " + base::quotedInput(value.value()) +
+                    " is not a number");
     }
     return *parsed;
   }
@@ -162,7 +164,8 @@ class GpxReader {
   double number(pugi::xml_node field) {
     const auto parsed = parseNumber(field.text().get());
     if (!parsed) {
-      fail(field, std::string(field.name()) + " \"" + field.text().get() + "\" is not a number");
+      fail(field, std::string(field.name()) + " " + base::quotedInput(field.text().get()) +
+                      " is not a number");
     }
     return *parsed;
   }
@@ -170,8 +173,8 @@ class GpxReader {
   std::int16_t integer(pugi::xml_node field) {
     const auto parsed = parseInt16(field.text().get());
     if (!parsed) {
-      fail(field, std::string(field.name()) + " \"" + field.text().get() +
-                      "\" is not a whole number from -32768 to 32767");
+      fail(field, std::string(field.name()) + " " + base::quotedInput(field.text().get()) +
+                      " is not a whole number from -32768 to 32767");
     }
     return *parsed;
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/fatal_error.h"
+#include "base/quoted.h"
 #include "data/waypoint_record.h"
 #include "waypoints/command_shared.h"
 #include "waypoints/loran_records.h"
@@ -95,10 +96,10 @@ void importMessages(const ImportNotes& notes, const CommandOptions& options,
                                            static_cast<std::size_t>(notes.otherGeometries)));
   }
   for (const std::string& column : notes.ignoredColumns) {
-    messages.add(ignoredColumn, "column \"" + column + "\" was ignored");
+    messages.add(ignoredColumn, "column " + base::quotedInput(column) + " was ignored");
   }
   for (const DefaultedSymbol& symbol : notes.defaultedSymbols) {
-    messages.add(defaultedSymbol, "symbol \"" + symbol.symbol + "\" (" +
+    messages.add(defaultedSymbol, "symbol " + base::quotedInput(symbol.symbol) + " (" +
                                       counted(static_cast<std::size_t>(symbol.count), "waypoint") +
                                       ") is no known spot type; stored as 1, " +
                                       spotTypeName(defaultSpotType));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/fatal_error.h"
+#include "base/quoted.h"
 #include "waypoints/number_parsing.h"
 #include "waypoints/number_text.h"
 #include "waypoints/record_mapping.h"
@@ -93,7 +94,7 @@ struct PointFields {
                name == "tdFirst") {
       const auto number = parseNumber(v);
       if (!number) {
-        return std::string(name) + " \"" + v + "\" is not a number";
+        return std::string(name) + " " + base::quotedInput(v) + " is not a number";
       }
       (name == "ddmmss_north"  ? entry.latitudeDms
        : name == "ddmmss_west" ? entry.longitudeDms
@@ -102,7 +103,8 @@ struct PointFields {
     } else if (name == "spotType" || name == "wordA" || name == "wordB") {
       const auto number = parseInt16(v);
       if (!number) {
-        return std::string(name) + " \"" + v + "\" is not a whole number from -32768 to 32767";
+        return std::string(name) + " " + base::quotedInput(v) +
+               " is not a whole number from -32768 to 32767";
       }
       (name == "spotType" ? entry.spotType : name == "wordA" ? entry.wordA : entry.wordB) = *number;
     }
@@ -224,8 +226,8 @@ class KmlReader {
     }
     if (numbers.size() < 2 || numbers.size() > 3 ||
         std::any_of(numbers.begin(), numbers.end(), [](const auto& n) { return !n; })) {
-      source_.fail(element, "Point coordinates \"" + std::string(text) +
-                                "\" are not longitude,latitude[,altitude]");
+      source_.fail(element, "Point coordinates " + base::quotedInput(text) +
+                                " are not longitude,latitude[,altitude]");
     }
     return GeoPosition{*numbers[1], *numbers[0]};
   }

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "base/fatal_error.h"
+#include "base/quoted.h"
 #include "data/defaults.h"
 #include "loran/start.h"
 #include "loran/time_difference.h"
@@ -174,8 +175,8 @@ loran::StationPair pairFromDefaults(const std::filesystem::path& defaultsFile,
     ids[i] = loran::parseStationId(*items[i], table);
     if (!ids[i]) {
       throw base::FatalError(defaultsFile.string(), std::string(i == 0 ? "station1" : "station2") +
-                                                        " \"" + *items[i] +
-                                                        "\" is not a station of a chain held");
+                                                        " " + base::quotedInput(*items[i]) +
+                                                        " is not a station of a chain held");
     }
   }
   const auto pair = loran::makeStationPair(*ids[0], *ids[1]);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/fatal_error.h"
+#include "base/quoted.h"
 #include "geo/dms.h"
 #include "waypoints/dms_encoding.h"
 #include "waypoints/number_text.h"
@@ -109,8 +110,9 @@ std::string fitted(const std::optional<std::string>& text, std::size_t width,
   if (trimTrailingBlanks(*text).size() <= width) {
     return *text;
   }
-  notes.cutTexts.push_back(placeOf(entry) + ": " + std::string(label) + " \"" + *text +
-                           "\" cut to " + std::to_string(width) + " characters");
+  notes.cutTexts.push_back(placeOf(entry) + ": " + std::string(label) + " " +
+                           base::quotedInput(*text) + " cut to " + std::to_string(width) +
+                           " characters");
   return text->substr(0, width);
 }
 

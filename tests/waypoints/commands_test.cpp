@@ -431,5 +431,22 @@ TEST(Import, SummarisesWarningsOfAKindAndDropsThemWhenQuiet) {
                            "(--datum wgs72)\n");
 }
 
+// A message quotes at most 40 characters of a text from the input, however
+// long the text: an error and a warning from a field of a megabyte.
+TEST(Import, AMessageQuotesAtMostFortyCharactersOfAField) {
+  TemporaryFolder folder;
+  const std::string huge(1000000, '7');
+  writeFile(folder / "lat.csv", "lat,lon,name\n" + huge + "x,-82.5,A\n");
+  writeFile(folder / "name.csv", "lat,lon,name\n27.5,-82.5," + huge + "\n");
+  const Outcome refused =
+      run({"import", (folder / "lat.csv").string(), (folder / "A.DAT").string()});
+  EXPECT_EQ(refused.failure, (folder / "lat.csv").string() + ": line 2: latitude \"" +
+                                 std::string(40, '7') + "...\" cannot be read");
+  const Outcome cut = run({"import", (folder / "name.csv").string(), (folder / "B.DAT").string()});
+  ASSERT_EQ(cut.status, exitSuccess) << cut.failure;
+  EXPECT_EQ(cut.err,
+            "warning: line 2: name \"" + std::string(40, '7') + "...\" cut to 20 characters\n");
+}
+
 }  // namespace
 }  // namespace qvchart::waypoints
