@@ -1,5 +1,6 @@
 #include "files/target_lock.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -58,18 +59,23 @@ TEST(TargetLock, AWaiterTakesTheLockAfterTheHolderLetsGo) {
     const char byte = lock ? 'y' : 'n';
     [[maybe_unused]] const ssize_t wrote = ::write(taken[1], &byte, 1);
     ::usleep(100000);
+    const char lettingGo = 'g';
+    [[maybe_unused]] const ssize_t wroteToo = ::write(taken[1], &lettingGo, 1);
     ::_exit(0);
   }
   ::close(taken[1]);
   char byte = 0;
   ASSERT_EQ(::read(taken[0], &byte, 1), 1);
-  ::close(taken[0]);
   ASSERT_EQ(byte, 'y');
   EXPECT_FALSE(TargetLock::take(folder / "out", TargetLock::Wait::no));
   std::optional<TargetLock> lock = TargetLock::take(folder / "out", TargetLock::Wait::untilFree);
   ASSERT_TRUE(lock);
-  int status = 0;
-  EXPECT_EQ(::waitpid(holder, &status, WNOHANG), holder) << "taken only once the holder ended";
+  // The holder wrote its last byte before it let go.
+  ASSERT_EQ(::fcntl(taken[0], F_SETFL, O_NONBLOCK), 0);
+  EXPECT_EQ(::read(taken[0], &byte, 1), 1) << "taken while the holder still held it";
+  EXPECT_EQ(byte, 'g');
+  ::close(taken[0]);
+  ::waitpid(holder, nullptr, 0);
   EXPECT_FALSE(freeForAnotherProcess(folder / "out"));
   lock.reset();
   EXPECT_EQ(folder.names(), std::vector<std::string>{});
