@@ -22,8 +22,9 @@ esac
 [ $# -le 1 ] || usage
 
 # Building and running: the compiler and CMake, the libraries the programs
-# link, and the fonts qvpreview draws with (scripts/run.sh builds without
-# the tests and benchmarks).
+# link, the fonts qvpreview draws with, and gpsbabel, through which
+# qvwaypoints reads and writes the plotters' own files (scripts/run.sh builds
+# without the tests and benchmarks).
 packages=(
   cmake g++ make pkg-config
   libncurses-dev
@@ -31,11 +32,12 @@ packages=(
   libpugixml-dev nlohmann-json3-dev
   libgeographiclib-dev
   libcsv-dev libnanoflann-dev
+  gpsbabel
 )
 
 # The tests: GoogleTest, benchmarks, the libFuzzer toolchain, a terminal to drive the
 # programs in, the real outside programs the tests run against (CUPS with a
-# PDF printer, PDF tools, the manual page viewer, gpsbabel and GDAL), and the
+# PDF printer, PDF tools, the manual page viewer and GDAL), and the
 # Debian tools that build and check the package.
 test_packages=(
   libgtest-dev libgmock-dev
@@ -45,7 +47,7 @@ test_packages=(
   cups cups-client cups-bsd printer-driver-cups-pdf
   poppler-utils
   man-db groff-base
-  gpsbabel gdal-bin
+  gdal-bin
   dpkg-dev file
 )
 

@@ -1,5 +1,6 @@
 #include "waypoints/command_shared.h"
 
+#include <utility>
 #include <variant>
 
 #include "base/fatal_error.h"
@@ -7,6 +8,7 @@
 #include "waypoints/record_files.h"
 
 #include "waypoints/messages.h"
+#include "waypoints/record_files.h"
 
 namespace qvchart::waypoints {
 
@@ -17,15 +19,20 @@ void requireFiles(const CommandOptions& options, std::size_t count) {
   }
 }
 
-const WaypointFormat& formatOf(const CommandOptions& options, const std::filesystem::path& path,
-                               std::string_view choices) {
+std::optional<FormatChoice> givenFormat(const CommandOptions& options,
+                                        const std::filesystem::path& path) {
   if (options.format) {
-    return *options.format;
+    return options.format;
   }
-  if (const WaypointFormat* format = formatOfFileName(path)) {
-    return *format;
+  return formatOfFileName(path);
+}
+
+FormatChoice formatOf(const CommandOptions& options, const std::filesystem::path& path,
+                      std::string_view choices) {
+  if (auto format = givenFormat(options, path)) {
+    return std::move(*format);
   }
-  throw cli::UsageError{"cannot tell the format of " + path.string() +
+  throw cli::UsageError{"cannot tell the format of " + shownName(path, false) +
                         " from its name; give --format " + std::string(choices)};
 }
 
@@ -41,13 +48,19 @@ std::string joined(const std::vector<std::string_view>& words, std::string_view 
 }
 
 std::string formatNames(bool readableOnly) {
-  std::vector<std::string_view> names;
+  std::vector<std::string> names;
   for (const WaypointFormat& format : waypointFormats()) {
     if (format.reader || !readableOnly) {
-      names.push_back(format.names.front());
+      names.push_back(commandLineName(format));
     }
   }
-  return joined(names, " or ");
+  return joined(std::vector<std::string_view>(names.begin(), names.end()), " or ");
+}
+
+void reportSuccess(const CommandOptions& options, std::ostream& to, const std::string& line) {
+  if (!options.quiet) {
+    to << line << '\n';
+  }
 }
 
 std::shared_ptr<const loran::StationTable> loadStations(

@@ -31,7 +31,7 @@ struct CommandOptions {
   bool westPositive = false;
   bool routePoints = false;
   Datum datum = Datum::wgs84;
-  const WaypointFormat* format = nullptr;  // --format
+  std::optional<FormatChoice> format;  // --format
   std::optional<std::string> encoding;
   std::optional<std::string_view> pair;
   std::optional<loran::Position> near;
@@ -53,17 +53,23 @@ inline const std::filesystem::path defaultsFile = "DEFAULTS";
 // A usage error unless the command line names `count` files.
 void requireFiles(const CommandOptions& options, std::size_t count);
 
-// The format --format names, else the one `path`'s name ends in; a usage
-// error naming `choices`, the formats the command takes ("gpx or csv"),
+// The format --format names, else the one `path`'s name ends in; nothing
 // where neither says.
-const WaypointFormat& formatOf(const CommandOptions& options, const std::filesystem::path& path,
-                               std::string_view choices);
+std::optional<FormatChoice> givenFormat(const CommandOptions& options,
+                                        const std::filesystem::path& path);
+// The same, a usage error naming `choices`, the formats the command takes
+// ("gpx or csv"), where neither says.
+FormatChoice formatOf(const CommandOptions& options, const std::filesystem::path& path,
+                      std::string_view choices);
+
+// Prints the one line a command reports its success with, unless --quiet.
+void reportSuccess(const CommandOptions& options, std::ostream& to, const std::string& line);
 
 // "gpx, csv, kml or geojson": the words joined by commas, the last by `last`
 // (" or ", " and ").
 std::string joined(const std::vector<std::string_view>& words, std::string_view last);
 // The first names of the formats, or of those an import reads with
-// `readableOnly`: "gpx, csv, kml or geojson".
+// `readableOnly`: "gpx, csv, kml, geojson or gpsbabel:NAME".
 std::string formatNames(bool readableOnly = false);
 
 // The chains of the built-in table with those of `stationsFile` added;

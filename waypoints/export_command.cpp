@@ -1,5 +1,6 @@
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -20,21 +21,26 @@ constexpr Messages::Kind mendHint{Messages::Level::note, "hint", "hints"};
 }  // namespace
 
 const std::string_view exportHelp =
-    "usage: qvwaypoints export [--datum wgs84|wgs72] [--format gpx|csv|kml|geojson]\n"
+    "usage: qvwaypoints export [--datum wgs84|wgs72]\n"
+    "                          [--format gpx|csv|kml|geojson|gpsbabel:NAME]\n"
     "                          [--force] [--no-wait] [--quiet] WAYPOINTFILE TARGET\n"
     "\n"
-    "Writes every record of WAYPOINTFILE, in page order and with all its fields, as GPX\n"
-    "1.1, CSV, KML or GeoJSON. Importing a GPX or CSV result gives back the same file\n"
-    "byte for byte. Positions are written as their digits say; a page that QVCHART\n"
-    "reads otherwise is named, with both readings.\n"
+    "Writes every record of WAYPOINTFILE, in page order and with all its fields,\n"
+    "as GPX 1.1, CSV, KML or GeoJSON, or through gpsbabel as a plotter's own file\n"
+    "(.usr Lowrance, .gdb Garmin, .hwr Humminbird, or any format gpsbabel\n"
+    "writes). Importing a GPX or CSV result gives back the same file byte for\n"
+    "byte. Positions are written as their digits say; a page that QVCHART reads\n"
+    "otherwise is named, with both readings. TARGET - is standard output, which\n"
+    "then gets the data alone (give --format); the report goes to standard error.\n"
     "\n"
     "  --datum wgs84    move positions from WGS 72 to WGS 84 (the default)\n"
     "  --datum wgs72    write positions as they are\n"
-    "  --format F       write gpx, csv, kml or geojson whatever TARGET's name ends with\n"
-    "  --force          replace TARGET if it is a file that exists (a device or FIFO\n"
-    "                   is written into as it is)\n"
+    "  --format F       write gpx, csv, kml, geojson or gpsbabel:NAME (a format\n"
+    "                   \"gpsbabel -^3\" lists) whatever TARGET's name ends with\n"
+    "  --force          replace TARGET if it is a file that exists (a device or\n"
+    "                   FIFO is written into as it is)\n"
     "  --no-wait        fail at once while another qvwaypoints writes TARGET\n"
-    "  --quiet          no notes and warnings, only errors\n";
+    "  --quiet          nothing on success, only errors\n";
 
 void exportOptions(cli::ArgumentParser& parser, CommandOptions& options) {
   datumOption(parser, options);
@@ -48,9 +54,18 @@ int runExport(const CommandOptions& options, std::ostream& out, std::ostream& er
   requireFiles(options, 2);
   const std::filesystem::path source(options.files[0]);
   const std::filesystem::path target(options.files[1]);
-  const WaypointFormat& format = formatOf(options, target, formatNames());
-  const TargetHold hold(target, !options.noWait);
-  const bool targetExists = pathTaken(target);
+  const FormatChoice format = formatOf(options, target, formatNames());
+  if (format.format->requireMember && options.format) {
+    format.format->requireMember(format.member, false);
+  }
+  // Standard output, named "-" or otherwise, is written as it is and gets
+  // the data alone; the report goes with the messages.
+  const bool toStandardOutput = writesStandardOutput(target);
+  std::optional<TargetHold> hold;
+  if (!toStandardOutput) {
+    hold.emplace(target, !options.noWait);
+  }
+  const bool targetExists = !toStandardOutput && pathTaken(target);
   if (targetExists && !options.force) {
     throw base::FatalError(target.string(), "already exists; give --force to replace it");
   }
@@ -64,7 +79,9 @@ int runExport(const CommandOptions& options, std::ostream& out, std::ostream& er
     throw base::FatalError(source.string(), "ends in " + partialRecordText(reader.trailingBytes()));
   }
   Messages messages(options.quiet);
-  hold.addNotes(messages);
+  if (hold) {
+    hold->addNotes(messages);
+  }
   bool anyOtherReading = false;
   const RecordSource records = [&](const RecordVisitor& visit) {
     reader.records()([&](std::size_t page, const data::WaypointRecord& record) {
@@ -76,10 +93,19 @@ int runExport(const CommandOptions& options, std::ostream& out, std::ostream& er
     });
   };
   const std::string sourceName = source.string();
+  const std::string targetName = shownName(target, false);
   const StreamFiller fill = [&](std::ostream& stream) {
-    format.write(records, TargetSettings{options.datum, sourceName}, stream);
+    format.format->write(records,
+                         TargetSettings{.datum = options.datum,
+                                        .waypointFileName = sourceName,
+                                        .targetName = targetName,
+                                        .member = format.member},
+                         stream);
   };
-  if (targetExists) {
+  if (toStandardOutput) {
+    fill(out);
+    out.flush();
+  } else if (targetExists) {
     replaceFile(target, fill);
   } else {
     writeNewFile(target, fill);
@@ -90,8 +116,9 @@ int runExport(const CommandOptions& options, std::ostream& out, std::ostream& er
                  "writes a copy that QVCHART reads so too");
   }
   messages.write(err);
-  out << target.string() << ": " << counted(reader.recordCount(), "waypoint") << " written; "
-      << datumNote(options.datum, "from WGS 72 to WGS 84") << '\n';
+  reportSuccess(options, toStandardOutput ? err : out,
+                targetName + ": " + counted(reader.recordCount(), "waypoint") + " written; " +
+                    datumNote(options.datum, "from WGS 72 to WGS 84"));
   return cli::exitSuccess;
 }
 

@@ -5,6 +5,7 @@
 
 #include "cli/command_line.h"
 #include "waypoints/csv.h"
+#include "waypoints/gpsbabel.h"
 #include "waypoints/gpx.h"
 #include "waypoints/kml_geojson.h"
 #include "waypoints/text_fields.h"
@@ -48,6 +49,29 @@ std::vector<WaypointEntry> readGeoJson(std::string_view text, const SourceSettin
   return parseGeoJson(text, settings.name, notes);
 }
 
+// Through gpsbabel: its GPX read as GPX is.
+Conversion gpsbabelSource(std::string bytes, const SourceSettings& settings) {
+  std::string gpx = settings.file.empty()
+                        ? gpsbabelBytesToGpx(bytes, settings.member, settings.name)
+                        : gpsbabelToGpx(settings.file, settings.member, settings.name);
+  return gpxText(std::move(gpx), std::nullopt);
+}
+
+void writeThroughGpsbabel(const RecordSource& records, const TargetSettings& settings,
+                          std::ostream& out) {
+  gpxThroughGpsbabel(
+      [&](std::ostream& gpx) { writeGpx(records, settings.datum, settings.waypointFileName, gpx); },
+      settings.member, settings.targetName, out);
+}
+
+void requireGpsbabelMember(std::string_view member, bool reading) {
+  requireGpsbabelFormat(member, reading ? GpsbabelUse::reading : GpsbabelUse::writing);
+}
+
+bool recognisesNothing(std::string_view) {
+  return false;
+}
+
 template <void (*write)(const RecordSource&, Datum, std::string_view, std::ostream&)>
 void writeTarget(const RecordSource& records, const TargetSettings& settings, std::ostream& out) {
   write(records, settings.datum, settings.waypointFileName, out);
@@ -57,6 +81,18 @@ constexpr std::string_view gpxNames[] = {"gpx"};
 constexpr std::string_view csvNames[] = {"csv"};
 constexpr std::string_view kmlNames[] = {"kml"};
 constexpr std::string_view geoJsonNames[] = {"geojson", "json"};
+
+// The plotters' files that gpsbabel reads and writes, by their names'
+// endings.
+// clang-format off
+constexpr MemberExtension gpsbabelExtensions[] = {
+    {"usr", "lowranceusr"},
+    {"gdb", "gdb"},
+    {"hwr", "humminbird"},
+    {"hwt", "humminbird"},
+    {"fit", "garmin_fit"},
+};
+// clang-format on
 
 // clang-format off
 constexpr WaypointFormat formats[] = {
@@ -82,6 +118,14 @@ constexpr WaypointFormat formats[] = {
      .reader = FormatReader{.toUtf8 = geoJsonSource, .read = readGeoJson,
                             .positionRule = PositionRule::preferDecimal},
      .write = writeTarget<writeGeoJson>},
+    {.title = "gpsbabel", .names = {}, .extensions = {},
+     .familyPrefix = "gpsbabel:", .memberExtensions = gpsbabelExtensions,
+     .requireMember = requireGpsbabelMember, .memberOfBinary = gpsbabelFormatOfStart,
+     .recognises = recognisesNothing, .contentKind = "",
+     .reader = FormatReader{.toUtf8 = gpsbabelSource, .read = readGpx,
+                            .positionRule = PositionRule::preferDecimal,
+                            .takesRoutePoints = true},
+     .write = writeThroughGpsbabel},
 };
 // clang-format on
 
@@ -102,13 +146,51 @@ std::span<const WaypointFormat> waypointFormats() {
   return formats;
 }
 
-const WaypointFormat* formatNamed(std::string_view name) {
-  return formatWith(name, &WaypointFormat::names);
+std::string commandLineName(const WaypointFormat& format) {
+  return format.familyPrefix.empty() ? std::string(format.names.front())
+                                     : std::string(format.familyPrefix) + "NAME";
 }
 
-const WaypointFormat* formatOfFileName(const std::filesystem::path& path) {
+std::optional<FormatChoice> formatNamed(std::string_view name) {
+  for (const WaypointFormat& format : formats) {
+    if (!format.familyPrefix.empty() && name.starts_with(format.familyPrefix) &&
+        name.size() > format.familyPrefix.size()) {
+      return FormatChoice{&format, std::string(name.substr(format.familyPrefix.size()))};
+    }
+  }
+  if (const WaypointFormat* format = formatWith(name, &WaypointFormat::names)) {
+    return FormatChoice{format, {}};
+  }
+  return std::nullopt;
+}
+
+std::optional<FormatChoice> formatOfFileName(const std::filesystem::path& path) {
   const std::string extension = cli::lowerCaseExtension(path);
-  return extension.empty() ? nullptr : formatWith(extension, &WaypointFormat::extensions);
+  if (extension.empty()) {
+    return std::nullopt;
+  }
+  if (const WaypointFormat* format = formatWith(extension, &WaypointFormat::extensions)) {
+    return FormatChoice{format, {}};
+  }
+  for (const WaypointFormat& format : formats) {
+    for (const MemberExtension& member : format.memberExtensions) {
+      if (member.extension == extension) {
+        return FormatChoice{&format, std::string(member.member)};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> likelyFormatOfBinary(std::string_view start) {
+  for (const WaypointFormat& format : formats) {
+    if (format.memberOfBinary) {
+      if (const auto member = format.memberOfBinary(start)) {
+        return std::string(format.familyPrefix) + std::string(*member);
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 std::optional<TextKind> textKindOf(std::string_view start) {

@@ -25,6 +25,8 @@ namespace qvchart::waypoints {
 // What an import's command line says about its source, for the reading.
 struct SourceSettings {
   std::string_view name;                // the source as messages name it
+  std::filesystem::path file;           // the source where it is a regular file, else empty
+  std::string_view member;              // the format of a family the source is in
   std::optional<std::string> encoding;  // --encoding, whatever the source declares
   bool westPositive = false;            // --west-positive
   bool routePoints = false;             // --route-points
@@ -38,6 +40,8 @@ struct TargetSettings {
   // The waypoint file the records come from, as messages and the written
   // document name it.
   std::string_view waypointFileName;
+  std::string_view targetName;  // the target as messages name it
+  std::string_view member;      // the format of a family the target is written in
 };
 
 // How a format is read.
@@ -56,10 +60,26 @@ struct FormatReader {
   bool takesRoutePoints = false;
 };
 
+// A file name ending that stands for one format of a family: "usr" for
+// gpsbabel's "lowranceusr".
+struct MemberExtension {
+  std::string_view extension;
+  std::string_view member;
+};
+
 struct WaypointFormat {
   std::string_view title;                        // "GPX", as messages name the format
   std::span<const std::string_view> names;       // as --format takes it; messages give the first
   std::span<const std::string_view> extensions;  // file name endings, lower case, without the dot
+  // A family of formats that another program reads and writes: --format
+  // takes "PREFIX:MEMBER", `memberExtensions` stand for members, and
+  // `requireMember` is a usage error unless the member is one the family
+  // reads (`reading`) or writes.
+  std::string_view familyPrefix = {};
+  std::span<const MemberExtension> memberExtensions = {};
+  void (*requireMember)(std::string_view member, bool reading) = nullptr;
+  // The member a binary file is likely in, where its first bytes tell.
+  std::optional<std::string_view> (*memberOfBinary)(std::string_view start) = nullptr;
   // Whether `start`, the first bytes of a text (without a byte-order mark),
   // are this format's; then messages call the file a `contentKind` file.
   bool (*recognises)(std::string_view start);
@@ -72,10 +92,24 @@ struct WaypointFormat {
 // Every format, in the order messages list them.
 std::span<const WaypointFormat> waypointFormats();
 
+// A format as a command line or a file name chooses it; for a family, the
+// member too.
+struct FormatChoice {
+  const WaypointFormat* format = nullptr;
+  std::string member;
+};
+
+// The name messages give a format as --format takes it: "gpx",
+// "gpsbabel:NAME".
+std::string commandLineName(const WaypointFormat& format);
+
 // The format --format takes under `name`; nothing for another name.
-const WaypointFormat* formatNamed(std::string_view name);
+std::optional<FormatChoice> formatNamed(std::string_view name);
 // The format whose files' names end as `path`'s does, letter case aside.
-const WaypointFormat* formatOfFileName(const std::filesystem::path& path);
+std::optional<FormatChoice> formatOfFileName(const std::filesystem::path& path);
+// The family member a binary file is likely in, named as --format takes
+// it, where its first bytes tell.
+std::optional<std::string> likelyFormatOfBinary(std::string_view start);
 
 // What a file starting with `start` holds, where its first 8 bytes (a
 // record's binary time difference) are all printable text: the content kind

@@ -2,6 +2,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "base/fatal_error.h"
@@ -59,10 +62,10 @@ std::string leftOutPoints(std::size_t routePoints, std::size_t trackPoints,
 // `recordsBefore`: the records the target held before an append, which a
 // hint must not tell the user to remove.
 void importMessages(const ImportNotes& notes, const CommandOptions& options,
-                    const std::filesystem::path& source, const std::filesystem::path& target,
+                    const std::string& source, const std::filesystem::path& target,
                     std::size_t recordsBefore, Messages& messages) {
   if (!notes.guessedEncoding.empty()) {
-    messages.add(sourceNote, source.string() + " is not UTF-8; read as " + notes.guessedEncoding +
+    messages.add(sourceNote, source + " is not UTF-8; read as " + notes.guessedEncoding +
                                  " (give --encoding to say otherwise)");
   }
   for (const std::string& cut : notes.cutTexts) {
@@ -78,9 +81,8 @@ void importMessages(const ImportNotes& notes, const CommandOptions& options,
     const std::size_t count = static_cast<std::size_t>(notes.unsignedLongitudes);
     messages.add(
         longitudeSense,
-        (count == 1
-             ? "the longitude of " + source.string() + " is"
-             : "all " + std::to_string(count) + " longitudes of " + source.string() + " are") +
+        (count == 1 ? "the longitude of " + source + " is"
+                    : "all " + std::to_string(count) + " longitudes of " + source + " are") +
             " positive with no sign or hemisphere, and taken as east; if west is "
             "meant, as the waypoint file writes them, " +
             (recordsBefore == 0 ? "remove " + target.string() + " and import again"
@@ -126,20 +128,41 @@ std::string foundInstead(const ImportNotes& notes) {
 // The source as UTF-8 text, converted from the encoding given, declared or
 // found.
 std::string sourceText(const FormatReader& reader, const SourceSettings& settings,
-                       const std::filesystem::path& source, ImportNotes& notes) {
-  Conversion conversion = reader.toUtf8(readTextFile(source), settings);
+                       std::string bytes, ImportNotes& notes) {
+  const std::string source(settings.name);
+  Conversion conversion = reader.toUtf8(std::move(bytes), settings);
   if (const auto& error = conversion.error) {
     if (!error->line) {
-      throw base::FatalError(source.string(),
+      throw base::FatalError(source,
                              "encoding " + error->encoding + " is not one this system knows");
     }
     throw base::FatalError(
-        source.string(), "line " + std::to_string(*error->line) + ": not valid " + error->encoding);
+        source, "line " + std::to_string(*error->line) + ": not valid " + error->encoding);
   }
   if (conversion.converted->guessed) {
     notes.guessedEncoding = conversion.converted->encoding;
   }
   return std::move(conversion.converted->text);
+}
+
+// The format of a source whose name and command line do not tell, from its
+// first bytes: a usage error for text of no format read, a failure naming
+// the gpsbabel format a binary file is likely in.
+FormatChoice formatOfContent(std::string_view bytes, const std::string& source) {
+  constexpr std::size_t looked = 512;
+  const std::string_view start = bytes.substr(0, looked);
+  const bool utf16 = start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF");
+  const std::optional<TextKind> kind = textKindOf(start);
+  if (kind && kind->format) {
+    return FormatChoice{kind->format, {}};
+  }
+  if (!kind && !utf16) {
+    throw base::FatalError(source,
+                           "not a format qvwaypoints reads; gpsbabel reads it with --format " +
+                               likelyFormatOfBinary(start).value_or("gpsbabel:NAME"));
+  }
+  throw cli::UsageError{"cannot tell the format of " + source +
+                        " from its name or its content; give --format " + formatNames(true)};
 }
 
 // The titles of the formats for which `keep` holds, joined by `last`.
@@ -169,11 +192,10 @@ bool takesRoutePoints(const WaypointFormat& format) {
   return format.reader && format.reader->takesRoutePoints;
 }
 
-// The format of the source and how it is read; usage errors for a format
-// that is only written and for an option its reading has no use for.
-const WaypointFormat& sourceFormat(const CommandOptions& options,
-                                   const std::filesystem::path& source) {
-  const WaypointFormat& format = formatOf(options, source, formatNames(true));
+// Usage errors for a format that is only written, a member of a family
+// that is not read, and an option its reading has no use for.
+void requireReadable(const FormatChoice& choice, const CommandOptions& options) {
+  const WaypointFormat& format = *choice.format;
   if (!format.reader) {
     throw cli::UsageError{"import reads " + titles(readable, " or ") + "; " +
                           titles(onlyWritten, " and ") + " are only written"};
@@ -186,15 +208,22 @@ const WaypointFormat& sourceFormat(const CommandOptions& options,
   if (options.routePoints && !format.reader->takesRoutePoints) {
     throw cli::UsageError{"--route-points is for " + titles(takesRoutePoints, " or ") + " sources"};
   }
-  return format;
+  if (format.requireMember && options.format) {
+    format.requireMember(choice.member, true);
+  }
+}
+
+bool isRegularFile(const std::filesystem::path& path) {
+  std::error_code error;
+  return !isStandardStream(path) && std::filesystem::is_regular_file(path, error);
 }
 
 }  // namespace
 
 const std::string_view importHelp =
     "usage: qvwaypoints import [--append] [--quiet] [--datum wgs84|wgs72]\n"
-    "                          [--format gpx|csv|kml|geojson] [--encoding NAME]\n"
-    "                          [--west-positive] [--route-points]\n"
+    "                          [--format gpx|csv|kml|geojson|gpsbabel:NAME]\n"
+    "                          [--encoding NAME] [--west-positive] [--route-points]\n"
     "                          [--pair 7980W,7980Y] [--accept-poor] [--no-wait]\n"
     "                          SOURCE WAYPOINTFILE\n"
     "\n"
@@ -202,35 +231,41 @@ const std::string_view importHelp =
     "line, the Placemark points of a KML file or the Point features of a GeoJSON\n"
     "file, and writes them as records of WAYPOINTFILE in their order. Route and\n"
     "track points, lines and areas are counted and left out. An existing\n"
-    "WAYPOINTFILE is never overwritten.\n"
+    "WAYPOINTFILE is never overwritten. SOURCE - is standard input; pipes and\n"
+    "FIFOs read as files do. The format is --format's, else that of SOURCE's name\n"
+    "ending, else told from its content. A plotter's own file (.usr Lowrance, .gdb\n"
+    "Garmin, .hwr Humminbird, or any format gpsbabel reads) is read through\n"
+    "gpsbabel.\n"
     "\n"
     "  --append         add the records after the last record of an existing file\n"
-    "  --datum wgs84    positions are WGS 84 and are moved to WGS 72, the datum QVCHART\n"
-    "                   measures on (the default; about 16 m near the chart centre)\n"
+    "  --datum wgs84    positions are WGS 84 and are moved to WGS 72, the datum\n"
+    "                   QVCHART measures on (the default; about 16 m near the\n"
+    "                   chart centre)\n"
     "  --datum wgs72    positions are taken as they are\n"
-    "  --format F       read SOURCE as gpx, csv, kml or geojson whatever its name\n"
-    "                   ends with\n"
-    "  --encoding NAME  SOURCE is in this encoding (windows-1252, ISO-8859-1, UTF-16,\n"
-    "                   any name iconv knows), whatever it declares\n"
-    "  --west-positive  CSV longitudes without sign or letter are west, as the waypoint\n"
-    "                   file writes them\n"
+    "  --format F       read SOURCE as gpx, csv, kml, geojson or gpsbabel:NAME (a\n"
+    "                   format \"gpsbabel -^3\" lists) whatever its name ends with\n"
+    "  --encoding NAME  SOURCE is in this encoding (windows-1252, ISO-8859-1,\n"
+    "                   UTF-16, any name iconv knows), whatever it declares\n"
+    "  --west-positive  CSV longitudes without sign or letter are west, as the\n"
+    "                   waypoint file writes them\n"
     "  --route-points   import the points of GPX routes too, in their order\n"
-    "  --pair A,B       the LORAN-C stations of the time differences (else DEFAULTS here)\n"
+    "  --pair A,B       the LORAN-C stations of the time differences (else\n"
+    "                   DEFAULTS here)\n"
     "  --accept-poor    give a position even where its expected error is over 1 nm\n"
     "  --no-wait        fail at once while another qvwaypoints writes WAYPOINTFILE\n"
-    "  --quiet          no notes and warnings, only errors\n"
+    "  --quiet          nothing on success, only errors\n"
     "\n"
     "CSV positions are in columns latitude and longitude, as decimal degrees (east\n"
-    "positive) or degrees and minutes or seconds, with an optional hemisphere letter\n"
-    "(27 49.567 N) or N/S and E/W columns; or the file's own dd.mmss numbers (north and\n"
-    "west positive, WGS 72) in columns ddmmss_north and ddmmss_west. The separator (comma,\n"
-    "semicolon, tab) is found from the header line. A CSV file that is not UTF-8 or\n"
-    "UTF-16 is read as windows-1252. LORAN-C time differences are in columns td_first\n"
-    "and td_second, or in columns named by station (7980W, 7980Y); a row with time\n"
-    "differences and no position gets the position they give, as from-loran gives it\n"
-    "(a warning over 0.25 nm of expected error, no position over 1 nm). Texts too long\n"
-    "for their field are cut, and characters outside ASCII are stored as '?'; both are\n"
-    "reported.\n";
+    "positive) or degrees and minutes or seconds, with an optional hemisphere\n"
+    "letter (27 49.567 N) or N/S and E/W columns; or the file's own dd.mmss\n"
+    "numbers (north and west positive, WGS 72) in columns ddmmss_north and\n"
+    "ddmmss_west. The separator (comma, semicolon, tab) is found from the header\n"
+    "line. A CSV file that is not UTF-8 or UTF-16 is read as windows-1252. LORAN-C\n"
+    "time differences are in columns td_first and td_second, or in columns named\n"
+    "by station (7980W, 7980Y); a row with time differences and no position gets\n"
+    "the position they give, as from-loran gives it (a warning over 0.25 nm of\n"
+    "expected error, no position over 1 nm). Texts too long for their field are\n"
+    "cut, and characters outside ASCII are stored as '?'; both are reported.\n";
 
 void importOptions(cli::ArgumentParser& parser, CommandOptions& options) {
   parser.flag({"--append"}, [&] { options.append = true; });
@@ -249,58 +284,69 @@ int runImport(const CommandOptions& options, std::ostream& out, std::ostream& er
   requireFiles(options, 2);
   const std::filesystem::path source(options.files[0]);
   const std::filesystem::path target(options.files[1]);
-  const FormatReader& reader = *sourceFormat(options, source).reader;
+  std::optional<FormatChoice> format = givenFormat(options, source);
+  if (format) {
+    requireReadable(*format, options);
+  }
   const std::optional<loran::StationPair> pair = givenPair(options);  // refused, needed or not
   const TargetHold hold(target, !options.noWait);
   if (!options.append && pathTaken(target)) {
     throw base::FatalError(target.string(), "already exists; give --append to add to it");
   }
+  const std::string sourceName = shownName(source, true);
+  std::string bytes = readTextFile(source);
+  if (!format) {
+    format = formatOfContent(bytes, sourceName);
+    requireReadable(*format, options);
+  }
+  const FormatReader& reader = *format->format->reader;
   ImportNotes notes;
-  const std::string sourceName = source.string();
   const SourceSettings settings{.name = sourceName,
+                                .file = isRegularFile(source) ? source : std::filesystem::path(),
+                                .member = format->member,
                                 .encoding = options.encoding,
                                 .westPositive = options.westPositive,
                                 .routePoints = options.routePoints,
                                 .stations = &stationsOf(options)};
-  const std::string text = sourceText(reader, settings, source, notes);
+  const std::string text = sourceText(reader, settings, std::move(bytes), notes);
   std::vector<WaypointEntry> entries = reader.read(text, settings, notes);
   if (entries.empty()) {
-    throw base::FatalError(source.string(),
-                           "holds " + foundInstead(notes) + "; nothing was written");
+    throw base::FatalError(sourceName, "holds " + foundInstead(notes) + "; nothing was written");
   }
   if (entries.size() > data::largestRecordCount) {
-    throw base::FatalError(source.string(), "holds " + std::to_string(entries.size()) +
-                                                " waypoints; a waypoint file holds at most " +
-                                                std::to_string(data::largestRecordCount));
+    throw base::FatalError(sourceName, "holds " + std::to_string(entries.size()) +
+                                           " waypoints; a waypoint file holds at most " +
+                                           std::to_string(data::largestRecordCount));
   }
-  RecordChanges fixes = positionsForEntries(entries, source.string(), options.datum, pair,
-                                            defaultsFile, stationsOf(options), options.acceptPoor);
+  RecordChanges fixes = positionsForEntries(entries, sourceName, options.datum, pair, defaultsFile,
+                                            stationsOf(options), options.acceptPoor);
   std::vector<data::WaypointRecord> records;
   records.reserve(entries.size());
   for (const WaypointEntry& entry : entries) {
-    records.push_back(
-        entryToRecord(entry, source.string(), options.datum, reader.positionRule, notes));
+    records.push_back(entryToRecord(entry, sourceName, options.datum, reader.positionRule, notes));
   }
-  const std::string bytes = encodeRecords(records);
+  const std::string recordBytes = encodeRecords(records);
   std::size_t before = 0;
   if (options.append && pathTaken(target)) {
-    before = appendRecords(target, bytes, data::largestRecordCount);
+    before = appendRecords(target, recordBytes, data::largestRecordCount);
   } else {
-    writeNewFile(target, bytes);
+    writeNewFile(target, recordBytes);
   }
   Messages messages(options.quiet);
   hold.addNotes(messages);
-  importMessages(notes, options, source, target, before, messages);
+  importMessages(notes, options, sourceName, target, before, messages);
   addChanges(fixes, leftWithoutPosition, messages);
   messages.write(err);
-  out << target.string() << ": " << counted(records.size(), "waypoint") << ' '
-      << (before > 0 ? "added" : "written");
+  std::string summary = target.string() + ": " + counted(records.size(), "waypoint") + ' ' +
+                        (before > 0 ? "added" : "written");
   if (records.size() == 1) {
-    out << " as page " << before + 1;
+    summary += " as page " + std::to_string(before + 1);
   } else {
-    out << " as pages " << before + 1 << " to " << before + records.size();
+    summary += " as pages " + std::to_string(before + 1) + " to " +
+               std::to_string(before + records.size());
   }
-  out << "; " << datumNote(options.datum, "from WGS 84 to WGS 72") << '\n';
+  summary += "; " + datumNote(options.datum, "from WGS 84 to WGS 72");
+  reportSuccess(options, out, summary);
   return cli::exitSuccess;
 }
 

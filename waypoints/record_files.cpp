@@ -27,24 +27,69 @@ namespace {
 constexpr std::size_t largestWaypointFileBytes = 65536u * data::waypointRecordSize;
 
 std::string readBytes(const std::filesystem::path& path, std::uintmax_t limit) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) {
-    throw base::FatalError(path.string(), error.message());
+  const std::string name = shownName(path, true);
+  const bool standardInput = isStandardStream(path);
+  const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    throw base::FatalError(name, std::strerror(errno));
   }
-  if (size > limit) {
-    throw base::FatalError(path.string(), "larger than " + std::to_string(limit) + " bytes");
+  struct Closer {
+    int fd;
+    bool keep;
+    ~Closer() {
+      if (!keep) {
+        ::close(fd);
+      }
+    }
+  } closer{fd, standardInput};
+  // Read to the end, never seeking or asking the size first, so that pipes,
+  // FIFOs and devices read as files do; a regular file's size only refuses
+  // early what would be refused anyway.
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+      static_cast<std::uintmax_t>(status.st_size) > limit) {
+    throw base::FatalError(name, "larger than " + std::to_string(limit) + " bytes");
   }
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(size));
-  if (!in || static_cast<std::uintmax_t>(in.gcount()) != size) {
-    throw base::FatalError(path.string(), "cannot be read");
+  std::string bytes;
+  std::array<char, 1 << 16> chunk{};
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      throw base::FatalError(name, std::strerror(errno));
+    }
+    if (got == 0) {
+      return bytes;
+    }
+    if (bytes.size() + static_cast<std::size_t>(got) > limit) {
+      throw base::FatalError(name, "larger than " + std::to_string(limit) + " bytes");
+    }
+    bytes.append(chunk.data(), static_cast<std::size_t>(got));
   }
-  return bytes;
 }
 
 }  // namespace
+
+bool isStandardStream(const std::filesystem::path& path) {
+  return path == "-";
+}
+
+bool writesStandardOutput(const std::filesystem::path& target) {
+  if (isStandardStream(target)) {
+    return true;
+  }
+  const auto output = files::identityOf(STDOUT_FILENO);
+  return output && output == files::identityOf(target);
+}
+
+std::string shownName(const std::filesystem::path& path, bool source) {
+  if (isStandardStream(path)) {
+    return source ? "standard input" : "standard output";
+  }
+  return path.string();
+}
 
 std::string readTextFile(const std::filesystem::path& path) {
   return readBytes(path, largestTextFileBytes);

@@ -29,6 +29,18 @@ namespace qvchart::waypoints {
 // Longest text file the tool reads (GPX, CSV).
 inline constexpr std::uintmax_t largestTextFileBytes = 512u * 1024u * 1024u;
 
+// "-" is standard input as a source, standard output as a target.
+bool isStandardStream(const std::filesystem::path& path);
+// Whether a target is this program's standard output: "-", /dev/stdout or
+// the file it leads to, whose data no report may mix with.
+bool writesStandardOutput(const std::filesystem::path& target);
+// The file as messages name it: "standard input" or "standard output" for
+// "-" as a source or a target.
+std::string shownName(const std::filesystem::path& path, bool source);
+
+// The whole text of the file at `path`, or of standard input for "-", read
+// to its end without seeking: a pipe, a FIFO, /dev/stdin and a process
+// substitution read as a file does.
 std::string readTextFile(const std::filesystem::path& path);
 
 struct WaypointFileContents {

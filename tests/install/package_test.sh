@@ -36,6 +36,9 @@ for needed in libtinfo libcairo2 libfreetype6 libpugixml libgeographiclib \
   xfonts-base fonts-dejavu-core; do
   grep -q "\b$needed" <<<"$depends" || fail "Depends names no $needed: $depends"
 done
+# qvwaypoints reads and writes the plotters' files through gpsbabel.
+recommends=$(dpkg-deb -f "${deb[0]}" Recommends)
+[ "$recommends" = gpsbabel ] || fail "Recommends is not gpsbabel: $recommends"
 
 dpkg -x "${deb[0]}" "$scratch/root" || fail "dpkg -x failed"
 check_installed_tree "$scratch/root" "$version" "$source" "$build" "$sanitized"

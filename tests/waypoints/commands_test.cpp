@@ -287,12 +287,14 @@ TEST(CommandLine, HelpAndUsageErrors) {
       {{"import", "--datum", "nad27", "a", "b"},
        "qvwaypoints: --datum is wgs84 or wgs72, not nad27\n"},
       {{"import", "--format"}, "qvwaypoints: --format needs a value\n"},
-      {{"import", "spots.txt", "L.DAT"},
-       "qvwaypoints: cannot tell the format of spots.txt from its name; give --format gpx, csv, "
-       "kml or geojson\n"},
       {{"export", "L.DAT", "spots.txt"},
        "qvwaypoints: cannot tell the format of spots.txt from its name; give --format gpx, csv, "
-       "kml or geojson\n"},
+       "kml, geojson or gpsbabel:NAME\n"},
+      {{"export", "L.DAT", "-"},
+       "qvwaypoints: cannot tell the format of standard output from its name; give --format gpx, "
+       "csv, kml, geojson or gpsbabel:NAME\n"},
+      {{"export", "--format", "shapefile", "L.DAT", "-"},
+       "qvwaypoints: --format is gpx, csv, kml, geojson or gpsbabel:NAME, not shapefile\n"},
       {{"import", "--pair", "7980W,9960W", "spots.csv", "L.DAT"},
        "qvwaypoints: --pair: 7980W and 9960W are stations of two chains\n"},
       {{"import", "--west-positive", "spots.kml", "L.DAT"},
@@ -425,10 +427,9 @@ TEST(Import, SummarisesWarningsOfAKindAndDropsThemWhenQuiet) {
   EXPECT_EQ(result.err, expected);
   const Outcome quiet = run({"import", "--quiet", "--datum", "wgs72", (folder / "a.csv").string(),
                              (folder / "QUIET.DAT").string()});
+  EXPECT_EQ(quiet.status, exitSuccess) << quiet.failure;
   EXPECT_EQ(quiet.err, "");
-  EXPECT_EQ(quiet.out, (folder / "QUIET.DAT").string() +
-                           ": 8 waypoints written as pages 1 to 8; positions taken as they are "
-                           "(--datum wgs72)\n");
+  EXPECT_EQ(quiet.out, "");
 }
 
 // A message quotes at most 40 characters of a text from the input, however

@@ -17,6 +17,7 @@ namespace qvchart::waypoints {
 namespace {
 
 using fixtures::awkwardFile;
+using fixtures::Outcome;
 using fixtures::record;
 using fixtures::run;
 using testing_support::readFileText;
@@ -186,6 +187,202 @@ TEST(Gpsbabel, ItsKmlIsNotListedAsAWaypointFileButImported) {
                              ": is a GPX file, not a waypoint file; did you mean qvwaypoints "
                              "import? (--force lists it anyway)");
   EXPECT_EQ(run({"list", "--force", kml.string()}).status, cli::exitSuccess);
+}
+
+// The plotters' files gpsbabel writes from babel-source.gpx, each imported as
+// its name, --format or first bytes say, to the fixture's positions within
+// what the format holds: Lowrance and Humminbird store whole metres of a
+// Mercator grid (1e-5 degree is about a metre), Garmin's gdb degrees to
+// better than 1e-6.
+TEST(Gpsbabel, PlottersFilesImportAtTheirPositions) {
+  ASSERT_TRUE(found(QVCHART_GPSBABEL)) << "gpsbabel is needed: " << QVCHART_GPSBABEL;
+  const auto source = std::filesystem::path(QVWAYPOINTS_FIXTURES) / "babel-source.gpx";
+  const struct {
+    std::string written;  // gpsbabel's format
+    std::string name;     // the file's name
+    std::vector<std::string> options;
+    double precisionDeg;
+  } cases[] = {
+      {"lowranceusr", "SPOTS.usr", {}, 1e-5},
+      {"gdb", "SPOTS.GDB", {}, 1e-6},
+      {"humminbird", "SPOTS.hwr", {}, 1e-5},
+      {"gdb", "garmin.bin", {"--format", "gpsbabel:gdb"}, 1e-6},
+      {"lowranceusr,wversion=4", "v4.usr", {}, 1e-5},
+      {"gpx", "spots.txt", {}, 1e-6},
+      {"gpx", "spots", {}, 1e-6},
+      {"unicsv", "spots.unicsv", {}, 1e-6},
+  };
+  for (const auto& c : cases) {
+    TemporaryFolder folder;
+    const auto written = folder / c.name;
+    ASSERT_EQ(
+        runProgram(QVCHART_GPSBABEL,
+                   {"-i", "gpx", "-f", source.string(), "-o", c.written, "-F", written.string()},
+                   folder / "log"),
+        0)
+        << readFileText(folder / "log");
+    std::vector<std::string> args = {"import", "--datum", "wgs72"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {written.string(), (folder / "LOCATION.DAT").string()});
+    const auto result = run(args);
+    ASSERT_EQ(result.status, cli::exitSuccess) << c.name << ": " << result.failure << result.err;
+    WaypointFileContents contents = readWaypointFile(folder / "LOCATION.DAT");
+    ASSERT_EQ(contents.records.size(), 2u) << c.name;
+    const auto ledge = recordPosition(contents.records[0]);
+    const auto equator = recordPosition(contents.records[1]);
+    EXPECT_NEAR(ledge->latitudeDeg, 27.826117, c.precisionDeg) << c.name;
+    EXPECT_NEAR(ledge->longitudeDeg, -82.954167, c.precisionDeg) << c.name;
+    EXPECT_NEAR(equator->latitudeDeg, -0.5, c.precisionDeg) << c.name;
+    EXPECT_NEAR(equator->longitudeDeg, 10.25, c.precisionDeg) << c.name;
+    EXPECT_EQ(contents.records[1].textA.substr(0, 7), "EQUATOR") << c.name;
+  }
+}
+
+// What import says of a file it cannot read, or gpsbabel cannot: the likely
+// gpsbabel format where a binary file's first bytes tell.
+TEST(Gpsbabel, FilesNotReadAreNamedWithTheWayToReadThem) {
+  ASSERT_TRUE(found(QVCHART_GPSBABEL)) << "gpsbabel is needed: " << QVCHART_GPSBABEL;
+  const auto source = std::filesystem::path(QVWAYPOINTS_FIXTURES) / "babel-source.gpx";
+  TemporaryFolder folder;
+  for (const std::string format : {"gdb", "lowranceusr"}) {
+    ASSERT_EQ(runProgram(QVCHART_GPSBABEL,
+                         {"-i", "gpx", "-f", source.string(), "-o", format, "-F",
+                          (folder / (format + ".dat")).string()},
+                         folder / "log"),
+              0);
+  }
+  writeFile(folder / "noise.dat", std::string("\x7F\x01\x02\x03\x04\x05\x06\x07\x08", 9));
+  writeFile(folder / "notes.txt", "a note\nwithout columns\n");
+  const std::string gdb = (folder / "gdb.dat").string();
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string said;  // the failure, or for a usage error what goes to err
+  } cases[] = {
+      {{gdb},
+       cli::exitFailure,
+       gdb + ": not a format qvwaypoints reads; gpsbabel reads it with --format gpsbabel:gdb"},
+      {{folder.file("lowranceusr.dat")},
+       cli::exitFailure,
+       folder.file("lowranceusr.dat") +
+           ": not a format qvwaypoints reads; gpsbabel reads it with --format "
+           "gpsbabel:lowranceusr"},
+      {{folder.file("noise.dat")},
+       cli::exitFailure,
+       folder.file("noise.dat") +
+           ": not a format qvwaypoints reads; gpsbabel reads it with --format gpsbabel:NAME"},
+      {{"--format", "gpsbabel:lowranceusr", source.string()},
+       cli::exitFailure,
+       source.string() + ": gpsbabel -i lowranceusr exited with status 1: Lowrance USR input "
+                         "file is a USR format that is not supported"},
+      {{folder.file("notes.txt")},
+       cli::exitUsage,
+       "qvwaypoints: cannot tell the format of " + folder.file("notes.txt") +
+           " from its name or its content; give --format gpx, csv, kml, geojson or "
+           "gpsbabel:NAME\n"},
+      {{"--format", "gpsbabel:lowrance", gdb},
+       cli::exitUsage,
+       "qvwaypoints: gpsbabel has no file format lowrance (\"gpsbabel -^3\" lists them)\n"},
+      {{"--format", "gpsbabel:gpl", gdb},
+       cli::exitUsage,
+       "qvwaypoints: gpsbabel reads no waypoints from gpl\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"import"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(folder.file("LOCATION.DAT"));
+    const auto result = run(args);
+    EXPECT_EQ(result.status, c.status) << c.said;
+    if (c.status == cli::exitUsage) {
+      EXPECT_EQ(result.err, c.said + "\"qvwaypoints --help\" lists the commands.\n");
+    } else {
+      EXPECT_EQ(result.failure, c.said);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "LOCATION.DAT")) << c.said;
+  }
+}
+
+TEST(Gpsbabel, MissingGpsbabelNamesThePackage) {
+  TemporaryFolder folder;
+  writeFile(folder / "LOCATION.DAT", encodeRecords(spots()));
+  writeFile(folder / "SPOTS.usr", "");
+  const std::string path = std::getenv("PATH");
+  setenv("PATH", folder.path().c_str(), 1);
+  const auto imported = run({"import", folder.file("SPOTS.usr"), folder.file("NEW.DAT")});
+  const auto exported = run({"export", folder.file("LOCATION.DAT"), folder.file("SPOTS.gdb")});
+  setenv("PATH", path.c_str(), 1);
+  for (const Outcome& result : {imported, exported}) {
+    EXPECT_EQ(result.status, cli::exitFailure);
+    EXPECT_EQ(result.failure,
+              "gpsbabel: cannot be run: No such file or directory; install the Debian package "
+              "gpsbabel (apt-get install gpsbabel)");
+  }
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"LOCATION.DAT", "SPOTS.usr"}));
+}
+
+// Export through gpsbabel: the plotter's file reads back in gpsbabel at the
+// positions export writes, under the names of the spots.
+TEST(Gpsbabel, ExportToAPlottersFileReadsBackInGpsbabel) {
+  ASSERT_TRUE(found(QVCHART_GPSBABEL)) << "gpsbabel is needed: " << QVCHART_GPSBABEL;
+  const struct {
+    std::string name;
+    std::vector<std::string> options;
+    std::string readAs;
+    double precisionDeg;
+  } cases[] = {
+      {"OUT.usr", {}, "lowranceusr", 1e-5},
+      {"OUT.gdb", {}, "gdb", 1e-6},
+      {"garmin", {"--format", "gpsbabel:gdb"}, "gdb", 1e-6},
+  };
+  for (const auto& c : cases) {
+    TemporaryFolder folder;
+    writeFile(folder / "LOCATION.DAT", encodeRecords(spots()));
+    std::vector<std::string> args = {"export", "--quiet"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {folder.file("LOCATION.DAT"), folder.file(c.name)});
+    const auto result = run(args);
+    ASSERT_EQ(result.status, cli::exitSuccess) << c.name << ": " << result.failure;
+    EXPECT_EQ(result.out + result.err, "") << c.name;
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"LOCATION.DAT", c.name}));
+    ASSERT_EQ(runProgram(QVCHART_GPSBABEL,
+                         {"-i", c.readAs, "-f", folder.file(c.name), "-o", "gpx", "-F",
+                          folder.file("back.gpx")},
+                         folder / "log"),
+              0)
+        << readFileText(folder / "log");
+    ImportNotes notes;
+    std::vector<Point> points;
+    std::vector<std::string> names;
+    for (const WaypointEntry& entry :
+         parseGpx(readFileText(folder / "back.gpx"), "back.gpx", GpxOptions{}, notes)) {
+      points.push_back({entry.position->longitudeDeg, entry.position->latitudeDeg});
+      names.push_back(entry.textA.value_or(""));
+    }
+    const std::vector<Point> want = exportedPoints();
+    ASSERT_EQ(points.size(), want.size()) << c.name;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      EXPECT_NEAR(points[i].east, want[i].east, c.precisionDeg) << c.name << " point " << i + 1;
+      EXPECT_NEAR(points[i].north, want[i].north, c.precisionDeg) << c.name << " point " << i + 1;
+    }
+    EXPECT_EQ(names.front(), "CENTRE") << c.name;
+  }
+}
+
+TEST(Gpsbabel, AFailedExportLeavesTheTargetAsItWas) {
+  ASSERT_TRUE(found(QVCHART_GPSBABEL)) << "gpsbabel is needed: " << QVCHART_GPSBABEL;
+  TemporaryFolder folder;
+  writeFile(folder / "LOCATION.DAT", encodeRecords(spots()));
+  writeFile(folder / "OUT.usr", "old");
+  // A version of the format gpsbabel does not write makes it fail.
+  const auto result = run({"export", "--force", "--format", "gpsbabel:lowranceusr,wversion=9",
+                           folder.file("LOCATION.DAT"), folder.file("OUT.usr")});
+  EXPECT_EQ(result.status, cli::exitFailure);
+  EXPECT_TRUE(result.failure.starts_with(folder.file("OUT.usr") +
+                                         ": gpsbabel -o lowranceusr,wversion=9 exited with "
+                                         "status 1"))
+      << result.failure;
+  EXPECT_EQ(readFileText(folder / "OUT.usr"), "old");
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"LOCATION.DAT", "OUT.usr"}));
 }
 
 TEST(Gdal, OgrinfoReadsEveryFeatureAtItsPosition) {

@@ -72,7 +72,7 @@ struct Imported {
 
 Imported importedFrom(std::string_view format, const std::string& text) {
   Imported result;
-  const FormatReader& reader = *formatNamed(format)->reader;
+  const FormatReader& reader = *formatNamed(format)->format->reader;
   SourceSettings settings;
   settings.name = "SPOTS";
   try {

@@ -35,7 +35,7 @@ std::vector<data::WaypointRecord> exportedRecords() {
 }
 
 Importer::Importer(std::string_view formatName)
-    : format_(*formatNamed(formatName)), sourceName_("SPOTS." + std::string(formatName)) {}
+    : format_(*formatNamed(formatName)->format), sourceName_("SPOTS." + std::string(formatName)) {}
 
 std::vector<data::WaypointRecord> Importer::imported(const std::string& text, Datum datum,
                                                      ImportNotes& notes) const {
