@@ -89,8 +89,6 @@ constexpr MemberExtension gpsbabelExtensions[] = {
     {"usr", "lowranceusr"},
     {"gdb", "gdb"},
     {"hwr", "humminbird"},
-    {"hwt", "humminbird"},
-    {"fit", "garmin_fit"},
 };
 // clang-format on
 

@@ -221,9 +221,6 @@ std::optional<std::string_view> gpsbabelFormatOfStart(std::string_view start) {
   if (start.starts_with("MsRc")) {
     return "gdb";
   }
-  if (start.size() >= 12 && start.substr(8, 4) == ".FIT") {
-    return "garmin_fit";
-  }
   // A Lowrance USR file opens with its version, 2 to 6, as four bytes
   // least significant first.
   if (start.size() >= 8 && byteAt(0) >= 2 && byteAt(0) <= 6 && byteAt(1) == 0 && byteAt(2) == 0 &&
