@@ -63,6 +63,24 @@ void reportSuccess(const CommandOptions& options, std::ostream& to, const std::s
   }
 }
 
+std::string sourceText(const FormatReader& reader, const SourceSettings& settings,
+                       std::string bytes, ImportNotes& notes) {
+  const std::string source(settings.name);
+  Conversion conversion = reader.toUtf8(std::move(bytes), settings);
+  if (const auto& error = conversion.error) {
+    if (!error->line) {
+      throw base::FatalError(source,
+                             "encoding " + error->encoding + " is not one this system knows");
+    }
+    throw base::FatalError(
+        source, "line " + std::to_string(*error->line) + ": not valid " + error->encoding);
+  }
+  if (conversion.converted->guessed) {
+    notes.guessedEncoding = conversion.converted->encoding;
+  }
+  return std::move(conversion.converted->text);
+}
+
 std::shared_ptr<const loran::StationTable> loadStations(
     const std::optional<std::string>& stationsFile) {
   if (!stationsFile) {

@@ -13,6 +13,7 @@
 #include "loran/fix.h"
 #include "waypoints/datum.h"
 #include "waypoints/formats.h"
+#include "waypoints/import_notes.h"
 #include "waypoints/loran_records.h"
 #include "waypoints/messages.h"
 
@@ -37,6 +38,8 @@ struct CommandOptions {
   std::optional<loran::Position> near;
   bool all = false;
   bool acceptPoor = false;
+  std::optional<std::string_view> calibrate;  // --calibrate KNOWN
+  double calibrationRadiusNm = 30;
   // --stations, else QVCHART_STATIONS: a station file whose chains are added
   // to the built-in ones, or replace them.
   std::optional<std::string> stationsFile;
@@ -71,6 +74,11 @@ std::string joined(const std::vector<std::string_view>& words, std::string_view 
 // The first names of the formats, or of those an import reads with
 // `readableOnly`: "gpx, csv, kml, geojson or gpsbabel:NAME".
 std::string formatNames(bool readableOnly = false);
+
+// A source's bytes as UTF-8 text, converted from the encoding given, declared
+// or found. Throws base::FatalError naming the source where it cannot be.
+std::string sourceText(const FormatReader& reader, const SourceSettings& settings,
+                       std::string bytes, ImportNotes& notes);
 
 // The chains of the built-in table with those of `stationsFile` added;
 // nothing without a file. Throws base::FatalError naming the file and the

@@ -125,26 +125,6 @@ std::string foundInstead(const ImportNotes& notes) {
   return "no waypoint";
 }
 
-// The source as UTF-8 text, converted from the encoding given, declared or
-// found.
-std::string sourceText(const FormatReader& reader, const SourceSettings& settings,
-                       std::string bytes, ImportNotes& notes) {
-  const std::string source(settings.name);
-  Conversion conversion = reader.toUtf8(std::move(bytes), settings);
-  if (const auto& error = conversion.error) {
-    if (!error->line) {
-      throw base::FatalError(source,
-                             "encoding " + error->encoding + " is not one this system knows");
-    }
-    throw base::FatalError(
-        source, "line " + std::to_string(*error->line) + ": not valid " + error->encoding);
-  }
-  if (conversion.converted->guessed) {
-    notes.guessedEncoding = conversion.converted->encoding;
-  }
-  return std::move(conversion.converted->text);
-}
-
 // The format of a source whose name and command line do not tell, from its
 // first bytes: a usage error for text of no format read, a failure naming
 // the gpsbabel format a binary file is likely in.

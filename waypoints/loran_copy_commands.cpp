@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -7,6 +9,7 @@
 #include "loran/start.h"
 #include "waypoints/command_shared.h"
 #include "waypoints/loran_records.h"
+#include "waypoints/number_parsing.h"
 #include "waypoints/record_files.h"
 
 // from-loran and to-loran: a copy of a waypoint file with positions from
@@ -16,6 +19,65 @@ namespace {
 
 constexpr Messages::Kind leftAsItWas{Messages::Level::warning, "page left as it was",
                                      "pages left as they were"};
+
+constexpr Messages::Kind knownSpotLeftOut{Messages::Level::warning, "known spot left out",
+                                          "known spots left out"};
+constexpr Messages::Kind beyondCalibration{Messages::Level::note, "page not corrected",
+                                           "pages not corrected"};
+
+// The known spots of KNOWN: a file import reads, by its name, else a
+// waypoint file.
+std::vector<loran::KnownSpot> knownSpotsOf(const std::filesystem::path& known,
+                                           const loran::StationPair& pair,
+                                           const CommandOptions& options) {
+  const std::optional<FormatChoice> choice = formatOfFileName(known);
+  const WaypointFormat* format = choice ? choice->format : nullptr;
+  if (!format || !format->reader) {
+    const WaypointFileContents contents = readWaypointFile(known);
+    return knownSpotsOfRecords(contents.records);
+  }
+  ImportNotes notes;
+  const std::string name = known.string();
+  const SourceSettings settings{.name = name,
+                                .file = known,
+                                .member = choice->member,
+                                .encoding = std::nullopt,
+                                .westPositive = false,
+                                .routePoints = false,
+                                .stations = &stationsOf(options)};
+  const std::string text = sourceText(*format->reader, settings, readTextFile(known), notes);
+  return knownSpotsOfEntries(format->reader->read(text, settings, notes), pair, name,
+                             stationsOf(options));
+}
+
+// "page 1 (TARPON): 40 m", a line for each used spot's leave-one-out miss,
+// then their median.
+std::string leaveOneOutReport(const loran::Calibration& calibration, loran::Position start) {
+  std::string report;
+  std::vector<double> misses;
+  for (const loran::LeaveOneOut& spot : calibration.leaveOneOut(start)) {
+    report += "  " + calibration.spots()[spot.spot].name + ": ";
+    if (!spot.missMetres) {
+      report += "no fix: " + spot.why + "\n";
+      continue;
+    }
+    misses.push_back(*spot.missMetres);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f m%s\n", *spot.missMetres,
+                  spot.corrected ? "" : ", no other known spot within the radius");
+    report += text;
+  }
+  if (!misses.empty()) {
+    std::sort(misses.begin(), misses.end());
+    const std::size_t half = misses.size() / 2;
+    const double median =
+        misses.size() % 2 == 1 ? misses[half] : (misses[half - 1] + misses[half]) / 2;
+    char text[48];
+    std::snprintf(text, sizeof text, "  median %.0f m\n", median);
+    report += text;
+  }
+  return report;
+}
 
 // A copy of IN with positions or time differences filled in.
 int runLoranCopy(const CommandOptions& options, std::ostream& out, std::ostream& err,
@@ -38,15 +100,39 @@ int runLoranCopy(const CommandOptions& options, std::ostream& out, std::ostream&
     throw base::FatalError(source.string(), "ends in " + partialRecordText(contents.trailingBytes));
   }
   std::vector<data::WaypointRecord> records = contents.records;
-  const FixSettings settings{
-      *pair, loran::fixStart(options.near, storedPositions(records), *pair->first.chain),
-      options.acceptPoor};
-  RecordChanges changes = toPositions ? positionsFromTimeDifferences(records, settings, options.all)
-                                      : timeDifferencesFromPositions(records, *pair, options.all);
+  const loran::Position start =
+      loran::fixStart(options.near, storedPositions(records), *pair->first.chain);
+  std::optional<loran::Calibration> calibration;
+  if (options.calibrate) {
+    std::vector<loran::KnownSpot> spots = knownSpotsOf(*options.calibrate, *pair, options);
+    if (spots.empty()) {
+      throw base::FatalError(std::string(*options.calibrate),
+                             "holds no spot with both a position and time differences");
+    }
+    calibration.emplace(*pair, std::move(spots), options.calibrationRadiusNm * 1852.0);
+  }
+  const loran::Calibration* using_ = calibration ? &*calibration : nullptr;
+  const FixSettings settings{*pair, start, options.acceptPoor, using_};
+  RecordChanges changes = toPositions
+                              ? positionsFromTimeDifferences(records, settings, options.all)
+                              : timeDifferencesFromPositions(records, *pair, using_, options.all);
   writeNewFile(target, encodeRecords(records));
   Messages messages(options.quiet);
   hold.addNotes(messages);
+  if (calibration) {
+    for (const loran::DroppedSpot& dropped : calibration->dropped()) {
+      messages.add(knownSpotLeftOut, std::string(*options.calibrate) + ": " +
+                                         calibration->spots()[dropped.spot].name + ": " +
+                                         dropped.why);
+    }
+  }
   addChanges(changes, leftAsItWas, messages);
+  if (changes.uncorrected > 0) {
+    char radius[32];
+    std::snprintf(radius, sizeof radius, "%g", options.calibrationRadiusNm);
+    messages.add(beyondCalibration, counted(changes.uncorrected, "page") + " beyond " + radius +
+                                        " nm of every known spot, not corrected");
+  }
   messages.write(err);
   out << target.string() << ": "
       << (toPositions ? "positions from the time differences of " : "time differences of ")
@@ -55,6 +141,11 @@ int runLoranCopy(const CommandOptions& options, std::ostream& out, std::ostream&
     out << ": " << pageRanges(changes.pages);
   }
   out << '\n';
+  if (calibration) {
+    out << *options.calibrate << ": " << counted(calibration->used().size(), "known spot")
+        << " used; each one's miss, fixed with the others' offsets:\n"
+        << leaveOneOutReport(*calibration, start);
+  }
   return cli::exitSuccess;
 }
 
@@ -62,7 +153,9 @@ int runLoranCopy(const CommandOptions& options, std::ostream& out, std::ostream&
 
 const std::string_view fromLoranHelp =
     "usage: qvwaypoints from-loran [--pair 7980W,7980Y] [--near LAT,LON] [--all]\n"
-    "                              [--accept-poor] [--no-wait] [--quiet] IN OUT\n"
+    "                              [--accept-poor] [--no-wait] [--calibrate KNOWN]\n"
+    "                              [--calibration-radius NM] [--stations FILE]\n"
+    "                              [--quiet] IN OUT\n"
     "\n"
     "Writes a copy of waypoint file IN as OUT in which every record without a position\n"
     "(latitude and longitude both 0) gets the position its LORAN-C time differences give,\n"
@@ -78,6 +171,17 @@ const std::string_view fromLoranHelp =
     "  --all            recompute the position of every record with time differences\n"
     "  --accept-poor    give a position even where its expected error is over 1 nm\n"
     "  --no-wait        fail at once while another qvwaypoints writes OUT\n"
+    "  --calibrate KNOWN\n"
+    "                   correct by known spots: the records of waypoint file KNOWN, or the\n"
+    "                   entries of a file import reads, with both a position and time\n"
+    "                   differences (IN itself may be KNOWN); each spot's numbers less the\n"
+    "                   model's are its offsets, taken within the radius weighted by the\n"
+    "                   inverse square of distance (Shepard, 1968); a spot that disagrees\n"
+    "                   with its neighbours is named and left out, and each spot's miss\n"
+    "                   fixed with the others' offsets is printed, with their median\n"
+    "  --calibration-radius NM\n"
+    "                   how far a known spot corrects (30 nm unless told); the pages\n"
+    "                   beyond every spot's radius are counted in a note\n"
     "  --quiet          no warnings, only errors\n"
     "\n"
     "The model leaves out the additional secondary factors over land: positions from a\n"
@@ -88,7 +192,9 @@ const std::string_view fromLoranHelp =
     "and over 1 nm it gets no position (unless --accept-poor) and is left as it was.\n";
 
 const std::string_view toLoranHelp =
-    "usage: qvwaypoints to-loran [--pair 7980W,7980Y] [--all] [--no-wait] [--quiet] IN OUT\n"
+    "usage: qvwaypoints to-loran [--pair 7980W,7980Y] [--all] [--no-wait] [--calibrate KNOWN]\n"
+    "                            [--calibration-radius NM] [--stations FILE] [--quiet]\n"
+    "                            IN OUT\n"
     "\n"
     "Writes a copy of waypoint file IN as OUT in which every record with a position and\n"
     "no time differences (both 0) gets the LORAN-C time differences of its position for\n"
@@ -99,12 +205,35 @@ const std::string_view toLoranHelp =
     "                   of DEFAULTS in the current folder)\n"
     "  --all            recompute the time differences of every record with a position\n"
     "  --no-wait        fail at once while another qvwaypoints writes OUT\n"
+    "  --calibrate KNOWN\n"
+    "                   correct by known spots: the records of waypoint file KNOWN, or the\n"
+    "                   entries of a file import reads, with both a position and time\n"
+    "                   differences (IN itself may be KNOWN); each spot's numbers less the\n"
+    "                   model's are its offsets, taken within the radius weighted by the\n"
+    "                   inverse square of distance (Shepard, 1968); a spot that disagrees\n"
+    "                   with its neighbours is named and left out, and each spot's miss\n"
+    "                   fixed with the others' offsets is printed, with their median;\n"
+    "                   the offsets are added to the model's numbers\n"
+    "  --calibration-radius NM\n"
+    "                   how far a known spot corrects (30 nm unless told); the pages\n"
+    "                   beyond every spot's radius are counted in a note\n"
     "  --quiet          no warnings, only errors\n";
 
 void toLoranOptions(cli::ArgumentParser& parser, CommandOptions& options) {
   pairOption(parser, options);
   parser.flag({"--all"}, [&] { options.all = true; });
   noWaitOption(parser, options);
+  parser.value({"--calibrate"}, [&](std::string_view value) { options.calibrate = value; });
+  parser.value({"--calibration-radius"}, [&](std::string_view value) {
+    const std::optional<double> nm = parseNumber(value);
+    if (!nm || !(*nm > 0) || !(*nm <= 1200)) {
+      throw cli::UsageError{
+          "--calibration-radius is nautical miles, more than 0 and up to 1200, "
+          "not " +
+          std::string(value)};
+    }
+    options.calibrationRadiusNm = *nm;
+  });
   quietOption(parser, options);
 }
 

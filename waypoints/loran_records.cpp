@@ -58,6 +58,15 @@ std::string timeDifferenceColumn(double us) {
   return text;
 }
 
+// A text field without the blanks that pad it.
+std::string trimmedText(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
 std::string pageText(std::size_t index) {
   return "page " + std::to_string(index + 1);
 }
@@ -119,6 +128,7 @@ struct TakenFix {
   std::optional<std::string> unusable;
   std::optional<std::string> poor;
   std::optional<std::string> ambiguous;
+  bool corrected = false;
 };
 
 TakenFix takeFix(const FixSettings& settings, loran::TimeDifferences tds) {
@@ -130,6 +140,7 @@ TakenFix takeFix(const FixSettings& settings, loran::TimeDifferences tds) {
     return taken;
   }
   const loran::CalibratedFix& fix = std::get<loran::CalibratedFix>(result);
+  taken.corrected = fix.corrected;
   if (fix.fix.ambiguous()) {
     taken.ambiguous = ambiguityNote(fix.fix);
   }
@@ -309,13 +320,17 @@ RecordChanges positionsFromTimeDifferences(std::vector<data::WaypointRecord>& re
       continue;
     }
     noteFix(taken, pageText(i), changes);
+    if (settings.calibration && !taken.corrected) {
+      ++changes.uncorrected;
+    }
     changes.pages.push_back(i + 1);
   }
   return changes;
 }
 
 RecordChanges timeDifferencesFromPositions(std::vector<data::WaypointRecord>& records,
-                                           const loran::StationPair& pair, bool all) {
+                                           const loran::StationPair& pair,
+                                           const loran::Calibration* calibration, bool all) {
   RecordChanges changes;
   for (std::size_t i = 0; i < records.size(); ++i) {
     data::WaypointRecord& record = records[i];
@@ -332,12 +347,62 @@ RecordChanges timeDifferencesFromPositions(std::vector<data::WaypointRecord>& re
                                        " is beyond the reach of " + pairText(pair));
       continue;
     }
-    const loran::TimeDifferences tds = *loran::timeDifferencesAt(pair, *position);
-    record.tdFirst = tds.firstUs;
-    record.tdSecond = tds.secondUs;
+    const loran::CalibratedTimeDifferences tds =
+        *loran::calibratedTimeDifferencesAt(pair, calibration, *position);
+    record.tdFirst = tds.tds.firstUs;
+    record.tdSecond = tds.tds.secondUs;
+    if (calibration && !tds.corrected) {
+      ++changes.uncorrected;
+    }
     changes.pages.push_back(i + 1);
   }
   return changes;
+}
+
+std::vector<loran::KnownSpot> knownSpotsOfRecords(
+    const std::vector<data::WaypointRecord>& records) {
+  std::vector<loran::KnownSpot> spots;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const data::WaypointRecord& record = records[i];
+    if (!holdsBoth(record)) {
+      continue;
+    }
+    if (const std::optional<loran::Position> position = wgs84Position(record)) {
+      spots.push_back({pageText(i) + " (" + trimmedText(record.textA) + ")",
+                       *position,
+                       {record.tdFirst, record.tdSecond}});
+    }
+  }
+  return spots;
+}
+
+std::vector<loran::KnownSpot> knownSpotsOfEntries(std::vector<WaypointEntry> entries,
+                                                  const loran::StationPair& pair,
+                                                  std::string_view sourceName,
+                                                  const loran::StationTable& table) {
+  std::vector<loran::KnownSpot> spots;
+  for (WaypointEntry& entry : entries) {
+    takeStationColumns(entry, pair, sourceName, table);
+    if (!entry.tdFirst || !entry.tdSecond) {
+      continue;
+    }
+    std::optional<loran::Position> position;
+    if (entry.position) {
+      position = loran::Position{entry.position->latitudeDeg, entry.position->longitudeDeg};
+    } else if (entry.latitudeDms && entry.longitudeDms) {
+      data::WaypointRecord probe;
+      probe.latitude = *entry.latitudeDms;
+      probe.longitude = *entry.longitudeDms;
+      position = wgs84Position(probe);
+    }
+    if (position && loran::isPosition(*position)) {
+      spots.push_back({"line " + std::to_string(entry.line) + " (" +
+                           trimmedText(entry.textA.value_or("")) + ")",
+                       *position,
+                       {*entry.tdFirst, *entry.tdSecond}});
+    }
+  }
+  return spots;
 }
 
 std::string pageRanges(const std::vector<std::size_t>& pages) {

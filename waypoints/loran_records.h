@@ -61,6 +61,9 @@ struct RecordChanges {
   std::vector<std::string> leftAsTheyWere;
   std::vector<std::string> poor;
   std::vector<std::string> ambiguous;
+  // With a calibration: the pages changed that no known spot lay near enough
+  // to correct.
+  std::size_t uncorrected = 0;
 };
 
 // Positions from time differences for the records without a position, or all
@@ -72,7 +75,22 @@ RecordChanges positionsFromTimeDifferences(std::vector<data::WaypointRecord>& re
 // Time differences at the positions of the records without time differences,
 // or of all records with a position when `all`.
 RecordChanges timeDifferencesFromPositions(std::vector<data::WaypointRecord>& records,
-                                           const loran::StationPair& pair, bool all);
+                                           const loran::StationPair& pair,
+                                           const loran::Calibration* calibration, bool all);
+
+// The known spots of a waypoint file: its records with both a position and
+// time differences, named "page 3 (TARPON)".
+std::vector<loran::KnownSpot> knownSpotsOfRecords(const std::vector<data::WaypointRecord>& records);
+
+// The known spots of an import's entries: those with both a position (taken
+// as WGS 84, or the exact dd.mmss numbers) and time differences, in td_first
+// and td_second or in the pair's station columns, named "line 3 (TARPON)".
+// Throws base::FatalError naming `sourceName` and the line of a station
+// column outside the pair.
+std::vector<loran::KnownSpot> knownSpotsOfEntries(std::vector<WaypointEntry> entries,
+                                                  const loran::StationPair& pair,
+                                                  std::string_view sourceName,
+                                                  const loran::StationTable& table);
 
 // "2, 4-6, 9".
 std::string pageRanges(const std::vector<std::size_t>& pages);

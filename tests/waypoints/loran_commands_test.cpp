@@ -480,6 +480,136 @@ TEST_F(LoranCommands, ListRefusesAWrongPairBeforeListing) {
             "\"qvwaypoints --help\" lists the commands.\n");
 }
 
+// The published reefs as known spots (a CSV file import reads), Clearwater's
+// numbers those of another buoy of its reef.
+constexpr const char* knownReefs =
+    "name,latitude,longitude,7980W,7980Y\n"
+    "TARPON SPRINGS,28 08 15 N,82 55 51 W,14259.3,44935.6\n"
+    "DUNEDIN,28 03 12 N,82 54 33 W,14248.1,44887.6\n"
+    "CLEARWATER,28 00 57 N,82 53 42 W,14243.5,44859.4\n"
+    "RUBE ALLYN,27 55 36 N,83 01 24 W,14212.3,44886.6\n";
+
+// One known spot: its own numbers give back its position, and a fix 5 km
+// off takes its offsets unchanged, from-loran and to-loran alike. IN itself
+// may be the known file.
+TEST_F(LoranCommands, OneKnownSpotReproducesItselfAndShiftsANearbyFixByItsOffsets) {
+  const auto pair = std::get<loran::StationPair>(loran::parseStationPair("7980W,7980Y"));
+  const loran::TimeDifferences atTarpon = *loran::timeDifferencesAt(pair, tarponPublished);
+  const loran::TimeDifferences offsets{tarponFirst - atTarpon.firstUs,
+                                       tarponSecond - atTarpon.secondUs};
+  const loran::Position nearby{tarponPublished.latitudeDeg + 0.045, tarponPublished.longitudeDeg};
+  const loran::TimeDifferences atNearby = *loran::timeDifferencesAt(pair, nearby);
+  writeFile(folder_ / "KNOWN.csv",
+            "name,latitude,longitude,td_first,td_second\n"
+            "TARPON,28 08 15 N,82 55 51 W,14259.3,44935.6\n");
+  const std::vector<data::WaypointRecord> in{
+      withTds(record(0, 0, "SELF", "", 1), tarponFirst, tarponSecond),
+      withTds(record(0, 0, "NEARBY", "", 1), atNearby.firstUs + offsets.firstUs,
+              atNearby.secondUs + offsets.secondUs),
+  };
+  writeFile(folder_ / "IN.DAT", encodeRecords(in));
+  const Outcome fixed =
+      run({"from-loran", "--pair", "7980W,7980Y", "--calibrate", "KNOWN.csv", "IN.DAT", "OUT.DAT"});
+  ASSERT_EQ(fixed.status, exitSuccess) << fixed.failure;
+  EXPECT_EQ(fixed.out,
+            "OUT.DAT: positions from the time differences of 7980W,7980Y for 2 pages: 1-2\n"
+            "KNOWN.csv: 1 known spot used; each one's miss, fixed with the others' offsets:\n"
+            "  line 2 (TARPON): 137 m, no other known spot within the radius\n"
+            "  median 137 m\n");
+  // A single spot has no neighbour to measure the calibrated uncertainty by.
+  EXPECT_EQ(fixed.err,
+            "warning: page 1: expected error 0.38 nm (701 m), the lines of position cross at "
+            "89.7 degrees\n"
+            "warning: page 2: expected error 0.38 nm (702 m), the lines of position cross at "
+            "89.1 degrees\n");
+  const std::vector<data::WaypointRecord> out = records(folder_ / "OUT.DAT");
+  EXPECT_LE(loran::geodesicDistanceMetres(storedWgs84(out[0]), tarponPublished), 0.5);
+  EXPECT_LE(loran::geodesicDistanceMetres(storedWgs84(out[1]), nearby), 0.5);
+
+  // to-loran gives the nearby place the model's numbers plus the offsets,
+  // and from-loran with OUT itself as the known file takes them back.
+  std::vector<data::WaypointRecord> plain = out;
+  plain[1].tdFirst = plain[1].tdSecond = 0;
+  writeFile(folder_ / "PLAIN.DAT", encodeRecords(plain));
+  const Outcome tds = run(
+      {"to-loran", "--pair", "7980W,7980Y", "--calibrate", "KNOWN.csv", "PLAIN.DAT", "TDS.DAT"});
+  ASSERT_EQ(tds.status, exitSuccess) << tds.failure;
+  const data::WaypointRecord again = records(folder_ / "TDS.DAT")[1];
+  EXPECT_NEAR(again.tdFirst, in[1].tdFirst, 0.001);
+  EXPECT_NEAR(again.tdSecond, in[1].tdSecond, 0.001);
+  const Outcome back = run({"from-loran", "--all", "--pair", "7980W,7980Y", "--calibrate",
+                            "TDS.DAT", "TDS.DAT", "BACK.DAT"});
+  ASSERT_EQ(back.status, exitSuccess) << back.failure;
+  EXPECT_LE(loran::geodesicDistanceMetres(storedWgs84(records(folder_ / "BACK.DAT")[1]), nearby),
+            0.5);
+}
+
+// The published reefs as known spots: Clearwater, whose numbers disagree
+// with its neighbours', is named and left out; each of the others is fixed
+// with the others' offsets; a page beyond the radius is counted, and a
+// wider radius takes it in.
+TEST_F(LoranCommands, KnownSpotsCalibrateFixesWithinTheirRadius) {
+  writeFile(folder_ / "KNOWN.csv", knownReefs);
+  writeFile(folder_ / "IN.DAT",
+            encodeRecords({withTds(record(0, 0, "TARPON", "", 1), tarponFirst, tarponSecond),
+                           withTds(record(0, 0, "SOUTH", "", 1), 14000.0, 44700.0)}));
+  const std::string report =
+      "OUT.DAT: positions from the time differences of 7980W,7980Y for 2 pages: 1-2\n"
+      "KNOWN.csv: 3 known spots used; each one's miss, fixed with the others' offsets:\n"
+      "  line 2 (TARPON SPRINGS): 40 m\n"
+      "  line 3 (DUNEDIN): 100 m\n"
+      "  line 5 (RUBE ALLYN): 216 m\n"
+      "  median 100 m\n";
+  const std::string dropped =
+      "warning: KNOWN.csv: line 4 (CLEARWATER): its offsets -0.17, -3.56 us disagree with its "
+      "neighbours' -0.04, 1.06 us by more than 0.65 us\n";
+  struct Case {
+    std::vector<std::string> radius;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{},
+       dropped +
+           "warning: page 2: expected error 0.38 nm (710 m), the lines of position cross at 73.1 "
+           "degrees\n"
+           "note: 1 page beyond 30 nm of every known spot, not corrected\n"},
+      {{"--calibration-radius", "100"}, dropped},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(folder_ / "OUT.DAT");
+    std::vector<std::string> args{"from-loran", "--pair", "7980W,7980Y", "--calibrate",
+                                  "KNOWN.csv"};
+    args.insert(args.end(), c.radius.begin(), c.radius.end());
+    args.insert(args.end(), {"IN.DAT", "OUT.DAT"});
+    const Outcome outcome = run(args);
+    ASSERT_EQ(outcome.status, exitSuccess) << outcome.failure;
+    EXPECT_EQ(outcome.out, report);
+    EXPECT_EQ(outcome.err, c.err);
+  }
+  const data::WaypointRecord tarpon = records(folder_ / "OUT.DAT")[0];
+  EXPECT_LE(loran::geodesicDistanceMetres(storedWgs84(tarpon), tarponPublished), 60.0);
+}
+
+TEST_F(LoranCommands, CalibrationRefusesWhatCannotCalibrate) {
+  writeFile(folder_ / "IN.DAT", encodeRecords({record(0, 0, "X", "", 1)}));
+  writeFile(folder_ / "NOTDS.csv", "name,latitude,longitude\nA,28,-83\n");
+  const Outcome none =
+      run({"from-loran", "--pair", "7980W,7980Y", "--calibrate", "NOTDS.csv", "IN.DAT", "OUT.DAT"});
+  EXPECT_EQ(none.status, exitFailure);
+  EXPECT_EQ(none.failure, "NOTDS.csv: holds no spot with both a position and time differences");
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "OUT.DAT"));
+  for (const char* radius : {"0", "-5", "nan", "wide"}) {
+    const Outcome bad = run({"to-loran", "--pair", "7980W,7980Y", "--calibrate", "IN.DAT",
+                             "--calibration-radius", radius, "IN.DAT", "OUT.DAT"});
+    EXPECT_EQ(bad.status, exitUsage) << radius;
+    EXPECT_TRUE(
+        bad.err.starts_with("qvwaypoints: --calibration-radius is nautical miles, more "
+                            "than 0 and up to 1200, not " +
+                            std::string(radius) + "\n"))
+        << bad.err;
+  }
+}
+
 // The Malone chain's rows as the station table gives them, under the GRI
 // `gri`, and with Jupiter's emission delay `jupiterDelay`.
 std::string maloneChainAs(const std::string& gri, const std::string& jupiterDelay = "45201.88") {
