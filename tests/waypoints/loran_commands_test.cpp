@@ -690,6 +690,13 @@ TEST_F(LoranCommands, AChainFromAStationFileWorksInEveryCommandThatTakesAPair) {
         "    1    14212.76    44885.93   27.926704   -83.023179      0.00    0.37\n"))
         << listed.out;
   }
+  // CSV columns are named by the stations of the chains in use.
+  writeFile(folder_ / "IN.csv", "name,7979W,7979Y\nRUBE ALLYN,14212.76,44885.93\n");
+  const Outcome imported = run({"import", "--stations", "STATIONS.csv", "IN.csv", "IMPORTED.DAT"});
+  ASSERT_EQ(imported.status, exitSuccess) << imported.failure << imported.err;
+  EXPECT_LE(loran::geodesicDistanceMetres(storedWgs84(records(folder_ / "IMPORTED.DAT")[0]),
+                                          storedWgs84(records(folder_ / "PLAIN.DAT")[0])),
+            5.0);
 }
 
 // Jupiter 2 us off its baseline: the file is refused whichever way it is
