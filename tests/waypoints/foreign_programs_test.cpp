@@ -82,12 +82,35 @@ std::vector<Point> ogrPoints(const std::string& listing) {
 }
 
 void expectSamePoints(const std::vector<Point>& got, const std::vector<Point>& want,
-                      const std::string& label) {
+                      const std::string& label, double precisionDeg = 1e-6) {
   ASSERT_EQ(got.size(), want.size()) << label;
   for (std::size_t i = 0; i < want.size(); ++i) {
-    EXPECT_NEAR(got[i].east, want[i].east, 1e-6) << label << " point " << i + 1;
-    EXPECT_NEAR(got[i].north, want[i].north, 1e-6) << label << " point " << i + 1;
+    EXPECT_NEAR(got[i].east, want[i].east, precisionDeg) << label << " point " << i + 1;
+    EXPECT_NEAR(got[i].north, want[i].north, precisionDeg) << label << " point " << i + 1;
   }
+}
+
+// The waypoints gpsbabel reads from `file` in its format `format`, through
+// its GPX.
+struct ReadBack {
+  std::vector<Point> points;
+  std::vector<std::string> names;
+};
+ReadBack readInGpsbabel(const TemporaryFolder& folder, const std::string& format,
+                        const std::filesystem::path& file) {
+  ReadBack back;
+  const int status =
+      runProgram(QVCHART_GPSBABEL,
+                 {"-i", format, "-f", file.string(), "-o", "gpx", "-F", folder.file("back.gpx")},
+                 folder / "log");
+  EXPECT_EQ(status, 0) << readFileText(folder / "log");
+  ImportNotes notes;
+  for (const WaypointEntry& entry :
+       parseGpx(readFileText(folder / "back.gpx"), "back.gpx", GpxOptions{}, notes)) {
+    back.points.push_back({entry.position->longitudeDeg, entry.position->latitudeDeg});
+    back.names.push_back(entry.textA.value_or(""));
+  }
+  return back;
 }
 
 std::filesystem::path exported(const TemporaryFolder& folder, const std::string& name) {
@@ -124,20 +147,7 @@ TEST(Gpsbabel, UnicsvReadsTheDecimalPositionAndNameOfOurCsv) {
   ASSERT_TRUE(found(QVCHART_GPSBABEL)) << "gpsbabel is needed: " << QVCHART_GPSBABEL;
   TemporaryFolder folder;
   const auto csv = exported(folder, "OUT.csv");
-  ASSERT_EQ(runProgram(QVCHART_GPSBABEL,
-                       {"-i", "unicsv", "-f", csv.string(), "-o", "gpx", "-F",
-                        (folder / "B.gpx").string()},
-                       folder / "log"),
-            0)
-      << readFileText(folder / "log");
-  ImportNotes notes;
-  std::vector<Point> points;
-  std::vector<std::string> names;
-  for (const WaypointEntry& entry :
-       parseGpx(readFileText(folder / "B.gpx"), "B.gpx", GpxOptions{}, notes)) {
-    points.push_back({entry.position->longitudeDeg, entry.position->latitudeDeg});
-    names.push_back(entry.textA.value_or(""));
-  }
+  const auto [points, names] = readInGpsbabel(folder, "unicsv", csv);
   expectSamePoints(points, exportedPoints(), "gpsbabel unicsv");
   EXPECT_EQ(names, (std::vector<std::string>{"CENTRE", "SOUTH", "NORTH", "EAST"}));
 }
@@ -344,26 +354,9 @@ TEST(Gpsbabel, ExportToAPlottersFileReadsBackInGpsbabel) {
     ASSERT_EQ(result.status, cli::exitSuccess) << c.name << ": " << result.failure;
     EXPECT_EQ(result.out + result.err, "") << c.name;
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"LOCATION.DAT", c.name}));
-    ASSERT_EQ(runProgram(QVCHART_GPSBABEL,
-                         {"-i", c.readAs, "-f", folder.file(c.name), "-o", "gpx", "-F",
-                          folder.file("back.gpx")},
-                         folder / "log"),
-              0)
-        << readFileText(folder / "log");
-    ImportNotes notes;
-    std::vector<Point> points;
-    std::vector<std::string> names;
-    for (const WaypointEntry& entry :
-         parseGpx(readFileText(folder / "back.gpx"), "back.gpx", GpxOptions{}, notes)) {
-      points.push_back({entry.position->longitudeDeg, entry.position->latitudeDeg});
-      names.push_back(entry.textA.value_or(""));
-    }
-    const std::vector<Point> want = exportedPoints();
-    ASSERT_EQ(points.size(), want.size()) << c.name;
-    for (std::size_t i = 0; i < want.size(); ++i) {
-      EXPECT_NEAR(points[i].east, want[i].east, c.precisionDeg) << c.name << " point " << i + 1;
-      EXPECT_NEAR(points[i].north, want[i].north, c.precisionDeg) << c.name << " point " << i + 1;
-    }
+    const auto [points, names] = readInGpsbabel(folder, c.readAs, folder / c.name);
+    expectSamePoints(points, exportedPoints(), c.name, c.precisionDeg);
+    ASSERT_FALSE(names.empty()) << c.name;
     EXPECT_EQ(names.front(), "CENTRE") << c.name;
   }
 }
