@@ -34,9 +34,10 @@ struct Session {
 };
 
 // Shows "INITIALIZING.....", fixes the date text, reads DEFAULTS from `folder`
-// and opens the data files there. Throws base::FatalError naming the file and
-// the folder when the defaults file is missing, unreadable or short, or its
-// extension is refused.
+// and opens the data files there, and from then on keeps the printer off all
+// three. Throws base::FatalError naming the file and the folder when the
+// defaults file is missing, unreadable or short, or its extension is
+// refused, and naming the printer when it is one of the three.
 void startUp(Session& session, const std::filesystem::path& folder, CalendarDate today);
 
 }  // namespace qvchart::app

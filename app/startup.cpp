@@ -1,8 +1,12 @@
 #include <cstdio>
+#include <optional>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "app/session.h"
 #include "base/fatal_error.h"
+#include "files/staged_file.h"
 
 namespace qvchart::app {
 namespace {
@@ -47,7 +51,20 @@ void startUp(Session& session, const std::filesystem::path& folder, CalendarDate
   if (const auto refused = data::checkFileExtension(session.defaults.fileExtension)) {
     throw base::FatalError(defaultsNamed, *refused);
   }
+  // Which file DEFAULTS is, read and closed by now: the file at its name.
+  const std::optional<files::FileIdentity> defaultsFile =
+      files::identityOf(folder / defaultsFileName);
   session.files.openDataFiles(folder, session.defaults.fileExtension);
+
+  // A printer that is one of these would append the charts to it.
+  std::vector<io::OwnFile> ownFiles;
+  if (defaultsFile) {
+    ownFiles.push_back({defaultsFileName, *defaultsFile});
+  }
+  for (const auto& [name, identity] : session.files.openFiles()) {
+    ownFiles.push_back({name, identity});
+  }
+  session.printer.keepOff(std::move(ownFiles));
 }
 
 }  // namespace qvchart::app

@@ -20,8 +20,10 @@ std::string systemReason(int error) {
   return std::strerror(error);
 }
 
-// Opens a file this program only reads, creating it empty where missing.
-int openOrCreate(const std::filesystem::path& path) {
+// Opens a file this program only reads, creating it empty where missing;
+// which file it is goes into `opened`.
+int openOrCreate(const std::filesystem::path& path,
+                 std::vector<std::pair<std::string, files::FileIdentity>>& opened) {
   // O_NONBLOCK keeps a FIFO of that name from hanging the open; it is refused below.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
   if (fd < 0) {
@@ -33,6 +35,7 @@ int openOrCreate(const std::filesystem::path& path) {
     ::close(fd);
     throw base::FatalError(path.filename().string(), "is not a regular file");
   }
+  opened.emplace_back(path.filename().string(), files::FileIdentity{status.st_dev, status.st_ino});
   return fd;
 }
 
@@ -49,8 +52,8 @@ std::string waypointFileName(const std::string& fileExtension) {
 void DataFiles::openDataFiles(const std::filesystem::path& folder,
                               const std::string& fileExtension) {
   waypointName_ = data::waypointFileName(fileExtension);
-  waypoints_ = BlockReader(openOrCreate(folder / waypointName_), PastTheEnd::zeros);
-  detailFd_ = openOrCreate(folder / detailFileName);
+  waypoints_ = BlockReader(openOrCreate(folder / waypointName_, openFiles_), PastTheEnd::zeros);
+  detailFd_ = openOrCreate(folder / detailFileName, openFiles_);
 }
 
 double DataFiles::recordCount() const {
@@ -83,6 +86,7 @@ void DataFiles::readWaypoints(std::int32_t firstPage, std::span<RecordBytes> rec
 }
 
 void DataFiles::closeDataFiles() {
+  openFiles_.clear();
   waypoints_.close();
   if (detailFd_ >= 0) {
     ::close(detailFd_);

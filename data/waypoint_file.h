@@ -4,9 +4,12 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/block_reader.h"
 #include "data/waypoint_record.h"
+#include "files/staged_file.h"
 
 namespace qvchart::data {
 
@@ -45,11 +48,17 @@ class DataFiles {
   void closeDataFiles();
 
   const std::string& waypointFileName() const { return waypointName_; }
+  // The files open ("LOCATION.<extension>", "DETAIL.DAT") and which file
+  // each is, as fstat told when it was opened.
+  const std::vector<std::pair<std::string, files::FileIdentity>>& openFiles() const {
+    return openFiles_;
+  }
 
  private:
   BlockReader waypoints_;
   int detailFd_ = -1;
   std::string waypointName_;
+  std::vector<std::pair<std::string, files::FileIdentity>> openFiles_;
 };
 
 }  // namespace qvchart::data

@@ -142,6 +142,12 @@ class PathSink : public ByteSink {
       if (fd_ < 0) {
         throw base::FatalError("printer " + path_, "cannot open: " + systemReason(errno));
       }
+      // The file opened is the one checked, whatever the path led to before.
+      if (const std::optional<base::FatalError> refused = refusal(files::identityOf(fd_))) {
+        ::close(fd_);
+        fd_ = -1;
+        throw *refused;
+      }
       passBytesUnchanged(fd_);
     }
     if (const int error = writeAll(fd_, bytes, whileBlocked_)) {
@@ -160,10 +166,32 @@ class PathSink : public ByteSink {
     }
   }
 
+  void keepOff(std::vector<OwnFile> ownFiles) override {
+    ownFiles_ = std::move(ownFiles);
+    const std::optional<files::FileIdentity> now =
+        fd_ >= 0 ? files::identityOf(fd_) : files::identityOf(path_);
+    if (const std::optional<base::FatalError> refused = refusal(now)) {
+      throw *refused;
+    }
+  }
+
  private:
+  // The report for a destination that is one of the program's own files.
+  std::optional<base::FatalError> refusal(const std::optional<files::FileIdentity>& file) const {
+    for (const OwnFile& own : ownFiles_) {
+      if (file && *file == own.identity) {
+        return base::FatalError(
+            "printer " + path_,
+            "is the data file " + own.name + ", which the printer must never write into");
+      }
+    }
+    return std::nullopt;
+  }
+
   std::string path_;
   WhileBlocked whileBlocked_;
   int fd_ = -1;
+  std::vector<OwnFile> ownFiles_;
 };
 
 // A spool command fed through a pipe; started on the first byte. Its exit

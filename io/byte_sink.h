@@ -6,8 +6,18 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
+
+#include "files/staged_file.h"
 
 namespace qvchart::io {
+
+// One of the program's own files, which the printer must never write into:
+// its name, for the report, and which file it is.
+struct OwnFile {
+  std::string name;
+  files::FileIdentity identity;
+};
 
 // Where printer bytes go. A sink that cannot take the bytes throws FatalError
 // naming its destination.
@@ -25,6 +35,11 @@ class ByteSink {
   // FatalError names it); nothing where no job was (a file or device keeps
   // what it was sent). Used in place of close().
   virtual std::optional<std::string> cancel() { return std::nullopt; }
+  // From now on the sink refuses to print into any of `ownFiles`: a
+  // destination that is one of them now (a link to one included) throws
+  // FatalError naming both, and so does one that has become one when it is
+  // opened. A spool command is the user's to choose and is not looked into.
+  virtual void keepOff(std::vector<OwnFile> ownFiles) { (void)ownFiles; }
 };
 
 // The printer destination as QVCHART_PRINTER names it: a path (a file,

@@ -4,6 +4,8 @@
 #include <functional>
 #include <span>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "io/byte_sink.h"
 
@@ -24,6 +26,9 @@ class PrinterPort {
   void sendNumber(double value);
   void tabTo(std::int64_t column);
   void endLine();
+
+  // The printer must never write into these files (ByteSink::keepOff).
+  void keepOff(std::vector<OwnFile> ownFiles) { sink_.keepOff(std::move(ownFiles)); }
 
   std::int64_t column() const { return column_; }
 

@@ -6,6 +6,7 @@
 
 #include "app/session.h"
 #include "base/fatal_error.h"
+#include "io/byte_sink.h"
 #include "tests/app/session_fixture.h"
 #include "tests/support/temporary_folder.h"
 
@@ -60,6 +61,34 @@ TEST(StartUp, FailuresNameTheDefaultsFileAndOpenNothing) {
       EXPECT_EQ(error.reason(), c.reason) << c.name;
     }
     EXPECT_FALSE(std::filesystem::exists(fixture.folder / "DETAIL.DAT")) << c.name;
+  }
+}
+
+// The printer as a link to each of the program's files, the detail file
+// among them though start-up creates it: each is refused before the menu,
+// and left as it was.
+TEST(StartUp, APrinterThatIsOneOfTheProgramsFilesIsRefused) {
+  for (const std::string name : {"DEFAULTS", "LOCATION.DAT", "DETAIL.DAT"}) {
+    testing_support::TemporaryFolder folder;
+    testing_support::writeFile(folder / "DEFAULTS", sampleDefaultsLine);
+    testing_support::writeFile(folder / "LOCATION.DAT", std::string(128, 'W'));
+    const std::filesystem::path lp0 = folder / "lp0";
+    std::filesystem::create_symlink(folder / name, lp0);
+    testing_support::ScriptedTerminal terminal;
+    io::Console console(terminal);
+    const auto sink = io::openPrinterDestination(lp0.string());
+    io::PrinterPort printer(*sink);
+    Session session(console, printer);
+    try {
+      app::startUp(session, folder.path(), {2024, 3, 15});
+      ADD_FAILURE() << name << ": taken as the printer";
+    } catch (const base::FatalError& error) {
+      EXPECT_EQ(error.what(), "printer " + lp0.string() + ": is the data file " + name +
+                                  ", which the printer must never write into");
+    }
+    EXPECT_EQ(testing_support::readFileText(folder / "DEFAULTS"), sampleDefaultsLine);
+    EXPECT_EQ(testing_support::readFileText(folder / "LOCATION.DAT"), std::string(128, 'W'));
+    EXPECT_EQ(std::filesystem::file_size(folder / "DETAIL.DAT"), 0u);
   }
 }
 

@@ -172,6 +172,46 @@ TEST_F(FullDiskTest, APrinterFileOnAFullDiskIsReportedAndKeepsWhatWasWritten) {
   EXPECT_TRUE(testing_support::sameBytes(kept, expected.printed.substr(0, kept.size())));
 }
 
+struct OwnFilePrinterCase {
+  std::string name;
+  std::string variable;   // QVCHART_PRINTER
+  std::string arguments;  // after qvchart
+  std::string file;       // the data file the printer is
+  std::string printer;    // as the report names it
+};
+
+void PrintTo(const OwnFilePrinterCase& printer, std::ostream* out) {
+  *out << printer.name;
+}
+
+class OwnFilePrinterTest : public FaultTest,
+                           public testing::WithParamInterface<OwnFilePrinterCase> {};
+
+// A printer that is one of the program's own files, by the variable or the
+// option, by name or through a link, is refused before anything is printed.
+TEST_P(OwnFilePrinterTest, IsReportedAndEveryFileLeftAsItWas) {
+  std::filesystem::create_symlink("DEFAULTS", folder_ / "lp0");
+  const std::optional<std::string> defaults = readFile(folder_ / "DEFAULTS");
+  const std::optional<std::string> waypoints = readFile(folder_ / "LOCATION.DAT");
+  printerSetting_ = GetParam().variable;
+  start("stty -g > modes-before; QVCHART " + GetParam().arguments +
+        " 2> errors; status=$?; stty -g > modes-after; exit $status");
+  expectReport("qvchart: printer " + GetParam().printer + ": is the data file " + GetParam().file +
+               ", which the printer must never write into\n");
+  EXPECT_EQ(readFile(folder_ / "DEFAULTS"), defaults);
+  EXPECT_EQ(readFile(folder_ / "LOCATION.DAT"), waypoints);
+  EXPECT_EQ(readFile(folder_ / "DETAIL.DAT"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Printers, OwnFilePrinterTest,
+    testing::Values(OwnFilePrinterCase{"WaypointFileByVariable", "LOCATION.DAT", "", "LOCATION.DAT",
+                                       "LOCATION.DAT"},
+                    OwnFilePrinterCase{"LinkToDefaultsByVariable", "lp0", "", "DEFAULTS", "lp0"},
+                    OwnFilePrinterCase{"DetailFileByOption", "PRINTER.PRN", "--printer DETAIL.DAT",
+                                       "DETAIL.DAT", "DETAIL.DAT"}),
+    [](const testing::TestParamInfo<OwnFilePrinterCase>& param) { return param.param.name; });
+
 struct StoppedSpoolCase {
   std::string name;
   std::string command;

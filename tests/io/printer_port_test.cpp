@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/fatal_error.h"
+#include "files/staged_file.h"
 #include "io/byte_sink.h"
 #include "io/printer_port.h"
 #include "tests/support/memory_sink.h"
@@ -121,6 +122,62 @@ TEST(PrinterDestination, ADeviceThatCannotBeOpenedOrWrittenIsAnErrorNamingIt) {
       EXPECT_EQ(error.reason(), c.reason);
     }
   }
+}
+
+// The waypoint file, and what a printer destination may be besides.
+class OwnFilePrinterTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    testing_support::writeFile(folder_ / "LOCATION.DAT", waypoints_);
+    std::filesystem::create_symlink(folder_ / "LOCATION.DAT", folder_ / "linked");
+    std::filesystem::create_hard_link(folder_ / "LOCATION.DAT", folder_ / "hard");
+  }
+  std::vector<OwnFile> ownFiles() const {
+    return {{"LOCATION.DAT", *files::identityOf(folder_ / "LOCATION.DAT")}};
+  }
+  TemporaryFolder folder_;
+  const std::string waypoints_ = std::string(128, 'W');
+};
+
+TEST_F(OwnFilePrinterTest, IsRefusedByNameOrThroughALinkAndLeftAsItWas) {
+  for (const char* name : {"LOCATION.DAT", "linked", "hard"}) {
+    const std::string destination = folder_.file(name);
+    auto sink = openPrinterDestination(destination);
+    try {
+      sink->keepOff(ownFiles());
+      ADD_FAILURE() << name << ": taken as the printer";
+    } catch (const base::FatalError& error) {
+      EXPECT_EQ(error.failed(), "printer " + destination);
+      EXPECT_EQ(error.reason(),
+                "is the data file LOCATION.DAT, which the printer must never write into");
+    }
+    EXPECT_EQ(fileText(folder_ / "LOCATION.DAT"), waypoints_) << name;
+  }
+}
+
+TEST_F(OwnFilePrinterTest, ADestinationThatBecomesOneIsRefusedWhenOpened) {
+  const std::string destination = folder_.file("lp0");
+  auto sink = openPrinterDestination(destination);
+  sink->keepOff(ownFiles());
+  std::filesystem::create_symlink(folder_ / "LOCATION.DAT", destination);
+  try {
+    sink->write(std::vector<std::uint8_t>{'\r', '\n'});
+    FAIL() << "printed into the waypoint file";
+  } catch (const base::FatalError& error) {
+    EXPECT_EQ(error.what(), "printer " + destination +
+                                ": is the data file LOCATION.DAT, which the printer must never "
+                                "write into");
+  }
+  EXPECT_EQ(fileText(folder_ / "LOCATION.DAT"), waypoints_);
+}
+
+TEST_F(OwnFilePrinterTest, AnyOtherFileIsPrintedInto) {
+  const std::string destination = folder_.file("PRINTER.PRN");
+  auto sink = openPrinterDestination(destination);
+  sink->keepOff(ownFiles());
+  sink->write(std::vector<std::uint8_t>{'\r', '\n'});
+  sink->close();
+  EXPECT_EQ(fileText(destination), "\r\n");
 }
 
 // A named pipe standing for a printer device, such as a printer out of paper
