@@ -431,9 +431,7 @@ class CsvReader {
     if (!value) {
       return std::nullopt;
     }
-    SingleByteText converted = toSingleByte(*value, true);
-    notes_.replacedCharacters += converted.replaced;
-    return std::move(converted.bytes);
+    return recordText(*value, true, notes_);
   }
 
   [[noreturn]] void fail(int line, const std::string& why) const {

@@ -71,6 +71,10 @@ void importMessages(const ImportNotes& notes, const CommandOptions& options,
   for (const std::string& cut : notes.cutTexts) {
     messages.add(cutText, cut);
   }
+  if (notes.transliteratedTexts > 0) {
+    messages.add(sourceNote, counted(static_cast<std::size_t>(notes.transliteratedTexts), "text") +
+                                 " with characters outside ASCII written in ASCII letters");
+  }
   if (notes.replacedCharacters > 0) {
     messages.add(replacedText,
                  counted(static_cast<std::size_t>(notes.replacedCharacters), "character") +
@@ -245,7 +249,8 @@ const std::string_view importHelp =
     "by station (7980W, 7980Y); a row with time differences and no position gets\n"
     "the position they give, as from-loran gives it (a warning over 0.25 nm of\n"
     "expected error, no position over 1 nm). Texts too long for their field are\n"
-    "cut, and characters outside ASCII are stored as '?'; both are reported.\n";
+    "cut, and characters outside ASCII are written in ASCII letters (accented and\n"
+    "Cyrillic letters as Latin ones), as '?' where nothing fits; all are reported.\n";
 
 void importOptions(cli::ArgumentParser& parser, CommandOptions& options) {
   parser.flag({"--append"}, [&] { options.append = true; });

@@ -16,6 +16,7 @@ struct DefaultedSymbol {
 struct ImportNotes {
   std::vector<std::string> cutTexts;  // "line 4: name "..." cut to 20 characters"
   int replacedCharacters = 0;         // non-ASCII characters stored as '?'
+  int transliteratedTexts = 0;        // texts whose non-ASCII characters became ASCII letters
   int routePoints = 0;                // left out (or imported, with --route-points)
   int trackPoints = 0;
   // KML placemarks and GeoJSON features without a point of their own: lines,

@@ -178,12 +178,17 @@ std::optional<std::string> chosenText(const EntryTexts& exact, const EntryTexts&
   if (!standard) {
     return std::nullopt;
   }
-  SingleByteText converted = toSingleByte(shown, false);
-  notes.replacedCharacters += converted.replaced;
-  return std::move(converted.bytes);
+  return recordText(shown, false, notes);
 }
 
 }  // namespace
+
+std::string recordText(std::string_view utf8, bool decodeEscapes, ImportNotes& notes) {
+  SingleByteText converted = toSingleByte(utf8, decodeEscapes);
+  notes.replacedCharacters += converted.replaced;
+  notes.transliteratedTexts += converted.transliterated ? 1 : 0;
+  return std::move(converted.bytes);
+}
 
 void chooseTexts(const EntryTexts& exact, const EntryTexts& shown, WaypointEntry& entry,
                  ImportNotes& notes) {

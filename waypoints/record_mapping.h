@@ -62,6 +62,10 @@ using EntryTexts = std::array<std::optional<std::string>, 3>;
 void chooseTexts(const EntryTexts& exact, const EntryTexts& shown, WaypointEntry& entry,
                  ImportNotes& notes);
 
+// A source's text as the record holds it (toSingleByte), what was
+// transliterated or replaced counted in `notes`.
+std::string recordText(std::string_view utf8, bool decodeEscapes, ImportNotes& notes);
+
 // When an entry has both a decimal position and the exact dd.mmss numbers and
 // they lie more than 0.01" apart: `preferDecimal` takes the decimal one (a
 // chart plotter moved the waypoint and kept our extension), `mustAgree`

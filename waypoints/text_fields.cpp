@@ -1,8 +1,12 @@
 #include "waypoints/text_fields.h"
 
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <memory>
 
 namespace qvchart::waypoints {
 namespace {
@@ -59,6 +63,28 @@ bool printableAscii(char c) {
   return c >= 0x20 && c <= 0x7E;
 }
 
+// The text with ICU's transliteration to ASCII letters; as it is where ICU
+// cannot make the transliterator (its data missing) or the text is longer
+// than a field of any source.
+std::string inAsciiLetters(std::string_view utf8) {
+  static const std::unique_ptr<icu::Transliterator> transliterator = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Transliterator> made(
+        icu::Transliterator::createInstance("Any-Latin; Latin-ASCII", UTRANS_FORWARD, status));
+    return U_SUCCESS(status) ? std::move(made) : nullptr;
+  }();
+  constexpr std::size_t longest = 1 << 20;
+  if (!transliterator || utf8.size() > longest) {
+    return std::string(utf8);
+  }
+  icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  transliterator->transliterate(text);
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::size_t> firstInvalidUtf8(std::string_view text) {
@@ -96,8 +122,13 @@ int LineIndex::lineOf(std::size_t offset) const {
   return 1 + static_cast<int>(before - lineEnds_.begin());
 }
 
-SingleByteText toSingleByte(std::string_view utf8, bool decodeEscapes) {
+SingleByteText toSingleByte(std::string_view text, bool decodeEscapes) {
   SingleByteText out;
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<std::uint8_t>(c) < 0x80; });
+  const std::string latin = ascii ? std::string() : inAsciiLetters(text);
+  const std::string_view utf8 = ascii ? text : std::string_view(latin);
+  out.transliterated = !ascii && utf8 != text;
   std::size_t i = 0;
   while (i < utf8.size()) {
     const char c = utf8[i];

@@ -30,13 +30,16 @@ class LineIndex {
 
 struct SingleByteText {
   std::string bytes;
-  int replaced = 0;  // characters outside ASCII, each now '?'
+  int replaced = 0;             // characters outside ASCII that nothing fitted, each now '?'
+  bool transliterated = false;  // characters outside ASCII written in ASCII letters
 };
 
-// Well-formed UTF-8 to single-byte characters: ASCII stays, tabs and line
-// ends become blanks, other control characters and every non-ASCII character
-// become '?'. With `decodeEscapes`, %XX (two hex digits) stands for that byte,
-// as escapeText writes it; a '%' not followed by two hex digits is itself.
+// Well-formed UTF-8 to single-byte characters, as chart plotters hold names:
+// characters outside ASCII transliterated by ICU's "Any-Latin; Latin-ASCII"
+// ("M\u00FCnster" as "Munster", Cyrillic in Latin letters), then ASCII
+// stays, tabs and line ends become blanks, other control characters and
+// every character still outside ASCII become '?'. With `decodeEscapes`, %XX (two hex digits) stands
+// for that byte, as escapeText writes it; a '%' not followed by two hex digits is itself.
 SingleByteText toSingleByte(std::string_view utf8, bool decodeEscapes);
 
 // Record bytes in a form that survives XML and CSV exactly: printable ASCII

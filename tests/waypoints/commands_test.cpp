@@ -141,14 +141,16 @@ TEST(Import, ReportsCutTextsReplacedCharactersAndLeftOutPoints) {
   TemporaryFolder folder;
   writeFile(folder / "a.gpx",
             "<gpx>\n<wpt lat=\"27\" lon=\"-83\"><name>An extremely long name for a spot</name>"
-            "<desc>Caf\xC3\xA9</desc></wpt>\n<rte><rtept lat=\"1\" lon=\"1\"/></rte>\n</gpx>\n");
+            "<desc>Caf\xC3\xA9 \xF0\x9F\x90\x9F</desc></wpt>\n<rte><rtept lat=\"1\" "
+            "lon=\"1\"/></rte>\n</gpx>\n");
   const Outcome result = run({"import", "--datum", "wgs72", (folder / "a.gpx").string(),
                               (folder / "LOCATION.DAT").string()});
   ASSERT_EQ(result.status, exitSuccess) << result.failure;
   EXPECT_EQ(result.err,
             "warning: line 2: name \"An extremely long name for a spot\" cut to 20 characters\n"
-            "warning: 1 character outside ASCII stored as '?'\n"
-            "note: 1 route point was left out (--route-points imports route points)\n");
+            "note: 1 text with characters outside ASCII written in ASCII letters\n"
+            "note: 1 route point was left out (--route-points imports route points)\n"
+            "warning: 1 character outside ASCII stored as '?'\n");
   EXPECT_EQ(result.out, (folder / "LOCATION.DAT").string() +
                             ": 1 waypoint written as page 1; positions taken as they are "
                             "(--datum wgs72)\n");

@@ -26,12 +26,13 @@ TEST(CsvImport, SpreadsheetGivesTheseRecords) {
   const data::WaypointRecord reef =
       record(std::nextafter(27.15, 90.0), 82.54, "The \"Big\" Reef", "", 3);
   data::WaypointRecord twoLines = record(-0.3, -10.15, "Two line name", "", 1);
-  twoLines.textB = "Se?al" + std::string(25, ' ');
+  twoLines.textB = "Senal" + std::string(25, ' ');
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0], ledge);
   EXPECT_EQ(records[1], reef);
   EXPECT_EQ(records[2], twoLines);
-  EXPECT_EQ(notes.replacedCharacters, 1);
+  EXPECT_EQ(notes.replacedCharacters, 0);
+  EXPECT_EQ(notes.transliteratedTexts, 1);
   EXPECT_EQ(notes.ignoredColumns, std::vector<std::string>{"depth"});
 }
 

@@ -33,7 +33,7 @@ TEST(GpxImport, PlotterFileGivesTheseRecords) {
   ledge.textB = "grouper on the north end      ";
   ledge.textC = "found 1998" + std::string(25, ' ');
   const data::WaypointRecord wreck =
-      record(std::nextafter(27.15, 90.0), 82.54, "?pave du remorqueur ", "", 7);
+      record(std::nextafter(27.15, 90.0), 82.54, "Epave du remorqueur ", "", 7);
   const data::WaypointRecord buoy = record(-0.3, -10.15, "Channel marker", "", 8);
   const data::WaypointRecord bare = record(27.0, 83.0, "", "", 1);
   ASSERT_EQ(records.size(), 4u);
@@ -44,9 +44,10 @@ TEST(GpxImport, PlotterFileGivesTheseRecords) {
 
   EXPECT_EQ(notes.routePoints, 2);
   EXPECT_EQ(notes.trackPoints, 3);
-  EXPECT_EQ(notes.replacedCharacters, 2);
+  EXPECT_EQ(notes.replacedCharacters, 0);
+  EXPECT_EQ(notes.transliteratedTexts, 1);
   ASSERT_EQ(notes.cutTexts.size(), 1u);
-  EXPECT_EQ(notes.cutTexts[0], "line 10: name \"?pave du remorqueur c?tier\" cut to 20 characters");
+  EXPECT_EQ(notes.cutTexts[0], "line 10: name \"Epave du remorqueur cotier\" cut to 20 characters");
 }
 
 TEST(GpxImport, Wgs84PositionsAreMovedToWgs72) {

@@ -35,10 +35,27 @@ TEST(TextFields, LineOfOffsetCountsLineEnds) {
   EXPECT_EQ(lineOfOffset(text, 999), 3);
 }
 
-TEST(TextFields, SingleByteTextReplacesEachNonAsciiCharacterOnce) {
-  const SingleByteText converted = toSingleByte("Caf\xC3\xA9\tn\xE2\x82\xAC\x01", false);
-  EXPECT_EQ(converted.bytes, "Caf? n??");
-  EXPECT_EQ(converted.replaced, 2);
+TEST(TextFields, SingleByteTextTransliteratesAndReplacesOnlyWhatNothingFits) {
+  const struct {
+    std::string utf8;
+    std::string bytes;
+    int replaced;
+    bool transliterated;
+  } cases[] = {
+      {"M\xC3\xBCnster", "Munster", 0, true},
+      {"\xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB3\xD1\x80\xD0\xB0\xD0\xB4\xD1\x81\xD0\xBA"
+       "\xD0\xB0\xD1\x8F",
+       "Petrogradskaa", 0, true},  // Cyrillic
+      {"Caf\xC3\xA9\tn\x01", "Cafe n?", 0, true},
+      {"\xF0\x9F\x90\x9F fish", "? fish", 1, false},  // an emoji: nothing fits
+      {"plain", "plain", 0, false},
+  };
+  for (const auto& c : cases) {
+    const SingleByteText converted = toSingleByte(c.utf8, false);
+    EXPECT_EQ(converted.bytes, c.bytes) << c.utf8;
+    EXPECT_EQ(converted.replaced, c.replaced) << c.utf8;
+    EXPECT_EQ(converted.transliterated, c.transliterated) << c.utf8;
+  }
 }
 
 TEST(TextFields, EscapesSurviveEveryByte) {
