@@ -96,6 +96,10 @@ class GpxReader {
         standard[2] = text(child);
       } else if (element == "sym" || (element == "type" && !entry.symbol)) {
         entry.symbol = std::string(trimWhitespace(child.text().get()));
+      } else if (element == "ele") {
+        ++notes_.elevations;
+      } else if (element == "time") {
+        ++notes_.times;
       }
     }
     readExtension(wpt, entry, exact);

@@ -59,6 +59,21 @@ std::string leftOutPoints(std::size_t routePoints, std::size_t trackPoints,
          " left out" + (routePoints > 0 ? " (--route-points imports route points)" : "");
 }
 
+// "<ele> (3 waypoints) and <time> (1 waypoint) were left out: ...", naming
+// only the elements there were.
+std::string leftOutFields(std::size_t elevations, std::size_t times) {
+  std::vector<std::string> parts;
+  if (elevations > 0) {
+    parts.push_back("<ele> (" + counted(elevations, "waypoint") + ")");
+  }
+  if (times > 0) {
+    parts.push_back("<time> (" + counted(times, "waypoint") + ")");
+  }
+  return joined(std::vector<std::string_view>(parts.begin(), parts.end()), " and ") +
+         (parts.size() == 1 ? " was" : " were") +
+         " left out: a waypoint file holds no elevation or time";
+}
+
 // `recordsBefore`: the records the target held before an append, which a
 // hint must not tell the user to remove.
 void importMessages(const ImportNotes& notes, const CommandOptions& options,
@@ -100,6 +115,10 @@ void importMessages(const ImportNotes& notes, const CommandOptions& options,
     messages.add(sourceNote, leftOutPoints(static_cast<std::size_t>(routePointsLeftOut),
                                            static_cast<std::size_t>(notes.trackPoints),
                                            static_cast<std::size_t>(notes.otherGeometries)));
+  }
+  if (notes.elevations > 0 || notes.times > 0) {
+    messages.add(sourceNote, leftOutFields(static_cast<std::size_t>(notes.elevations),
+                                           static_cast<std::size_t>(notes.times)));
   }
   for (const std::string& column : notes.ignoredColumns) {
     messages.add(ignoredColumn, "column " + base::quotedInput(column) + " was ignored");

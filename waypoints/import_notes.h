@@ -22,6 +22,9 @@ struct ImportNotes {
   // KML placemarks and GeoJSON features without a point of their own: lines,
   // areas, and the points of a MultiGeometry or MultiPoint, left out.
   int otherGeometries = 0;
+  // Waypoints with a GPX <ele> or <time>, which a record cannot hold.
+  int elevations = 0;
+  int times = 0;
   bool routePointsImported = false;
   std::vector<std::string> ignoredColumns;
   std::vector<DefaultedSymbol> defaultedSymbols;  // in the order first met

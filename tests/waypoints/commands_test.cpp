@@ -137,22 +137,26 @@ TEST(Import, TwoHundredThousandWaypointsAreRefusedWithoutAFile) {
   EXPECT_EQ(folder.names(), std::vector<std::string>{"big.gpx"});
 }
 
-TEST(Import, ReportsCutTextsReplacedCharactersAndLeftOutPoints) {
+TEST(Import, ReportsWhatItChangedOrLeftOut) {
   TemporaryFolder folder;
   writeFile(folder / "a.gpx",
-            "<gpx>\n<wpt lat=\"27\" lon=\"-83\"><name>An extremely long name for a spot</name>"
+            "<gpx>\n<wpt lat=\"1\" lon=\"1\"><ele>3</ele><time>2001-01-01T00:00:00Z</time></wpt>\n"
+            "<wpt lat=\"1\" lon=\"1\"><ele>4</ele></wpt>\n"
+            "<wpt lat=\"27\" lon=\"-83\"><name>An extremely long name for a spot</name>"
             "<desc>Caf\xC3\xA9 \xF0\x9F\x90\x9F</desc></wpt>\n<rte><rtept lat=\"1\" "
             "lon=\"1\"/></rte>\n</gpx>\n");
   const Outcome result = run({"import", "--datum", "wgs72", (folder / "a.gpx").string(),
                               (folder / "LOCATION.DAT").string()});
   ASSERT_EQ(result.status, exitSuccess) << result.failure;
   EXPECT_EQ(result.err,
-            "warning: line 2: name \"An extremely long name for a spot\" cut to 20 characters\n"
+            "warning: line 4: name \"An extremely long name for a spot\" cut to 20 characters\n"
             "note: 1 text with characters outside ASCII written in ASCII letters\n"
             "note: 1 route point was left out (--route-points imports route points)\n"
+            "note: <ele> (2 waypoints) and <time> (1 waypoint) were left out: a waypoint file "
+            "holds no elevation or time\n"
             "warning: 1 character outside ASCII stored as '?'\n");
   EXPECT_EQ(result.out, (folder / "LOCATION.DAT").string() +
-                            ": 1 waypoint written as page 1; positions taken as they are "
+                            ": 3 waypoints written as pages 1 to 3; positions taken as they are "
                             "(--datum wgs72)\n");
 }
 
