@@ -18,7 +18,10 @@ std::optional<ExpectedError> expectedError(const StationPair& pair, Position pos
   if (!gradients) {
     return std::nullopt;
   }
-  const auto& g = *gradients;
+  return expectedError(*gradients, uncertainty);
+}
+
+std::optional<ExpectedError> expectedError(const Gradients& g, TdUncertainty uncertainty) {
   const double length1 = std::hypot(g[0][0], g[0][1]);  // |grad TD_1|, us per metre
   const double length2 = std::hypot(g[1][0], g[1][1]);
   if (!(length1 > 0) || !(length2 > 0) || !std::isfinite(length1) || !std::isfinite(length2)) {

@@ -63,6 +63,9 @@ struct ExpectedError {
 std::optional<ExpectedError> expectedError(const StationPair& pair, Position position,
                                            TdUncertainty uncertainty);
 
+// The same from the gradients there (a fix carries its own).
+std::optional<ExpectedError> expectedError(const Gradients& gradients, TdUncertainty uncertainty);
+
 // What a fix's expected error makes of it: over 0.25 nm (the Handbook's
 // absolute accuracy) it is named in a warning; over 1 nm it is no position
 // unless the user accepts poor fixes.

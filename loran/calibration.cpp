@@ -167,7 +167,7 @@ std::variant<CalibratedFix, FixError> settle(const StationPair& pair, const Offs
   const Fix& model = std::get<Fix>(plain);
   const auto uncorrected = [&]() -> std::variant<CalibratedFix, FixError> {
     CalibratedFix result{model, false, {}, {}};
-    result.expected = expectedError(pair, model.position, propagationUncertainty)
+    result.expected = expectedError(model.gradients, propagationUncertainty)
                           .value_or(ExpectedError{std::numeric_limits<double>::infinity(), 0});
     return result;
   };
@@ -201,7 +201,7 @@ std::variant<CalibratedFix, FixError> settle(const StationPair& pair, const Offs
     }
     if (disagreement(*next, *offsets) <= settledUs) {
       CalibratedFix done{fix, true, *offsets, {}};
-      done.expected = expectedError(pair, fix.position, calibrated)
+      done.expected = expectedError(fix.gradients, calibrated)
                           .value_or(ExpectedError{std::numeric_limits<double>::infinity(), 0});
       return done;
     }

@@ -44,6 +44,7 @@ struct TravelTime {
   double timeUs;
   double perMetreNorth;
   double perMetreEast;
+  double distanceMetres;
 };
 
 TravelTime travelTime(Position receiver, Position station) {
@@ -56,12 +57,14 @@ TravelTime travelTime(Position receiver, Position station) {
   const double perMetre = (1.0 + secondaryPhaseFactorSlope(t)) / metresPerMicrosecond;
   const double azimuth = azi1 / degreesPerRadian;
   // Moving the receiver along the geodesic's azimuth shortens it.
-  return {propagationTimeUs(s12), -perMetre * std::cos(azimuth), -perMetre * std::sin(azimuth)};
+  return {propagationTimeUs(s12), -perMetre * std::cos(azimuth), -perMetre * std::sin(azimuth),
+          s12};
 }
 
 struct Residuals {
   std::array<double, 2> valueUs;
-  std::array<std::array<double, 2>, 2> jacobian;  // [equation][north, east]
+  Gradients jacobian;  // [equation][north, east]
+  bool withinReach;    // every station within reachMetres
 };
 
 Residuals residualsAt(const StationPair& pair, TimeDifferences measured, Position p) {
@@ -69,13 +72,16 @@ Residuals residualsAt(const StationPair& pair, TimeDifferences measured, Positio
   const std::array<const StationId*, 2> stations{&pair.first, &pair.second};
   const std::array<double, 2> targets{measured.firstUs, measured.secondUs};
   Residuals r{};
+  bool reach = master.distanceMetres <= reachMetres;
   for (std::size_t i = 0; i < 2; ++i) {
     const TravelTime secondary = travelTime(p, stations[i]->secondary->station.position);
     r.valueUs[i] =
         stations[i]->secondary->emissionDelayUs + secondary.timeUs - master.timeUs - targets[i];
     r.jacobian[i] = {secondary.perMetreNorth - master.perMetreNorth,
                      secondary.perMetreEast - master.perMetreEast};
+    reach = reach && secondary.distanceMetres <= reachMetres;
   }
+  r.withinReach = reach;
   return r;
 }
 
@@ -103,22 +109,69 @@ double largestMagnitude(const std::array<double, 2>& values) {
   return std::max(std::abs(values[0]), std::abs(values[1]));
 }
 
+// A crossing Newton's method settled on: where, the gradients there, whether
+// it lies within reach, and how far the steps to it went.
+struct Refined {
+  Position position;
+  Gradients gradients;
+  bool withinReach;
+  double travelledMetres;
+};
+
+// A crossing already found, and the metres per degree of latitude and of
+// longitude about it, to tell when an iterate has come back to it.
+struct Known {
+  Position position;
+  double metresPerDegreeNorth;
+  double metresPerDegreeEast;
+};
+
+// Within this of a crossing already found, with a step shorter than it, the
+// iterate is in that crossing's basin: it would settle on it, well within
+// sameCrossingMetres.
+constexpr double backAtKnownMetres = 1.0;
+
+Known knownAt(Position p) {
+  const double a = wgs84().EquatorialRadius();
+  const double f = wgs84().Flattening();
+  const double e2 = f * (2 - f);
+  const double phi = p.latitudeDeg / degreesPerRadian;
+  const double w = std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi));
+  return {p, a * (1 - e2) / (w * w * w) / degreesPerRadian,
+          a / w * std::cos(phi) / degreesPerRadian};
+}
+
+bool near(const std::vector<Known>& known, Position p, double metres) {
+  return std::any_of(known.begin(), known.end(), [&](const Known& k) {
+    const double north = (p.latitudeDeg - k.position.latitudeDeg) * k.metresPerDegreeNorth;
+    const double east =
+        std::remainder(p.longitudeDeg - k.position.longitudeDeg, 360.0) * k.metresPerDegreeEast;
+    return std::hypot(north, east) < metres;
+  });
+}
+
+enum class Settled { crossing, known, none };
+
 // Newton's method from `start`; the crossing it settles on, if both time
-// differences agree there to acceptedResidualUs.
-std::optional<Position> refine(const StationPair& pair, TimeDifferences measured, Position start) {
+// differences agree there to acceptedResidualUs. `known` when it comes back
+// to a crossing in `known`.
+Settled refine(const StationPair& pair, TimeDifferences measured, Position start,
+               const std::vector<Known>& known, Refined& out) {
   Position p = start;
+  double travelled = 0;
   for (int iteration = 0; iteration < largestIterationCount; ++iteration) {
     const Residuals r = residualsAt(pair, measured, p);
     if (!std::isfinite(r.valueUs[0]) || !std::isfinite(r.valueUs[1])) {
-      return std::nullopt;
+      return Settled::none;
     }
     if (largestMagnitude(r.valueUs) <= settledResidualUs) {
-      return p;
+      out = {p, r.jacobian, r.withinReach, travelled};
+      return Settled::crossing;
     }
     const auto& j = r.jacobian;
     const double determinant = j[0][0] * j[1][1] - j[0][1] * j[1][0];
     if (!(std::abs(determinant) > smallestDeterminant)) {
-      return std::nullopt;
+      return Settled::none;
     }
     double north = -(j[1][1] * r.valueUs[0] - j[0][1] * r.valueUs[1]) / determinant;
     double east = -(j[0][0] * r.valueUs[1] - j[1][0] * r.valueUs[0]) / determinant;
@@ -127,19 +180,33 @@ std::optional<Position> refine(const StationPair& pair, TimeDifferences measured
       north *= longestStepMetres / length;
       east *= longestStepMetres / length;
     }
+    if (length < backAtKnownMetres && near(known, p, backAtKnownMetres)) {
+      return Settled::known;
+    }
     const std::optional<Position> next = moved(p, north, east);
     if (!next) {
-      return std::nullopt;
+      return Settled::none;
+    }
+    travelled += std::min(length, longestStepMetres);
+    if (length <= settledStepMetres) {
+      // A step this short leaves the residuals at the last point within a
+      // ten-millionth of a microsecond of those after it (no gradient of a
+      // time difference passes 0.01 us per metre), and the gradients and
+      // distances as they were.
+      if (largestMagnitude(r.valueUs) > acceptedResidualUs) {
+        return Settled::none;
+      }
+      out = {*next, r.jacobian, r.withinReach, travelled};
+      return Settled::crossing;
     }
     p = *next;
-    if (length <= settledStepMetres) {
-      break;
-    }
   }
-  if (largestMagnitude(residualsAt(pair, measured, p).valueUs) <= acceptedResidualUs) {
-    return p;
+  const Residuals r = residualsAt(pair, measured, p);
+  if (largestMagnitude(r.valueUs) <= acceptedResidualUs) {
+    out = {p, r.jacobian, r.withinReach, travelled};
+    return Settled::crossing;
   }
-  return std::nullopt;
+  return Settled::none;
 }
 
 // The crossings of the two hyperbolas in the azimuthal equidistant plane about
@@ -147,20 +214,56 @@ std::optional<Position> refine(const StationPair& pair, TimeDifferences measured
 // other points nearly so. With the master at the origin, r its distance and
 // k_i the range differences, |p - S_i| = r + k_i and |p| = r make p linear in
 // r, p = u + w r, and |u + w r| = r a quadratic in r.
-std::vector<Position> planeCrossings(const StationPair& pair, TimeDifferences measured) {
+//
+// The planar problem has no other crossing near the chain where its quadratic
+// has a second root well behind the master (r < 0: the crossing of the other
+// branches) or well beyond reach; "well" is by more than the plane's
+// distortion of distances and the secondary phase factor move a crossing.
+constexpr double planeMarginMetres = 300'000.0;
+
+struct PlaneCrossings {
+  std::vector<Position> points;
+  bool noOther = false;  // one point, and no second crossing (above)
+};
+
+// The secondaries of a pair in the plane about the master, x and y, metres;
+// the last pair's kept, by the stations' positions.
+std::array<std::array<double, 2>, 2> stationsInPlane(const StationPair& pair) {
+  struct Kept {
+    std::array<Position, 3> stations{Position{std::nan(""), 0}, Position{}, Position{}};
+    std::array<std::array<double, 2>, 2> xy{};
+  };
+  thread_local Kept kept;
+  const Position master = pair.first.chain->master.position;
+  const std::array<Position, 3> stations{master, pair.first.secondary->station.position,
+                                         pair.second.secondary->station.position};
+  const bool same = std::equal(
+      stations.begin(), stations.end(), kept.stations.begin(), [](Position a, Position b) {
+        return a.latitudeDeg == b.latitudeDeg && a.longitudeDeg == b.longitudeDeg;
+      });
+  if (!same) {
+    const GeographicLib::AzimuthalEquidistant projection(wgs84());
+    for (std::size_t i = 0; i < 2; ++i) {
+      double azimuth = 0;
+      double scale = 0;
+      projection.Forward(master.latitudeDeg, master.longitudeDeg, stations[i + 1].latitudeDeg,
+                         stations[i + 1].longitudeDeg, kept.xy[i][0], kept.xy[i][1], azimuth,
+                         scale);
+    }
+    kept.stations = stations;
+  }
+  return kept.xy;
+}
+
+PlaneCrossings planeCrossings(const StationPair& pair, TimeDifferences measured) {
   const Position master = pair.first.chain->master.position;
   const GeographicLib::AzimuthalEquidistant projection(wgs84());
   const std::array<const StationId*, 2> stations{&pair.first, &pair.second};
   const std::array<double, 2> targets{measured.firstUs, measured.secondUs};
-  std::array<std::array<double, 2>, 2> s{};  // station x, y
+  const std::array<std::array<double, 2>, 2> s = stationsInPlane(pair);  // station x, y
   std::array<double, 2> c{};
   std::array<double, 2> d{};
   for (std::size_t i = 0; i < 2; ++i) {
-    const Position station = stations[i]->secondary->station.position;
-    double azimuth = 0;
-    double scale = 0;
-    projection.Forward(master.latitudeDeg, master.longitudeDeg, station.latitudeDeg,
-                       station.longitudeDeg, s[i][0], s[i][1], azimuth, scale);
     const double k = (targets[i] - stations[i]->secondary->emissionDelayUs) * metresPerMicrosecond;
     c[i] = (s[i][0] * s[i][0] + s[i][1] * s[i][1] - k * k) / 2;
     d[i] = -k;
@@ -191,9 +294,17 @@ std::vector<Position> planeCrossings(const StationPair& pair, TimeDifferences me
       radii.push_back((-qb - root) / (2 * qa));
     }
   }
-  std::vector<Position> crossings;
+  PlaneCrossings crossings;
+  const auto admissible = [](double r) {
+    return std::isfinite(r) && r >= 0 && r <= 2 * reachMetres;
+  };
+  if (radii.size() == 2 && admissible(radii[0]) != admissible(radii[1])) {
+    const double other = admissible(radii[0]) ? radii[1] : radii[0];
+    crossings.noOther = std::isfinite(other) &&
+                        (other < -planeMarginMetres || other > 2 * reachMetres + planeMarginMetres);
+  }
   for (const double r : radii) {
-    if (!std::isfinite(r) || r < 0 || r > 2 * reachMetres) {
+    if (!admissible(r)) {
       continue;
     }
     Position p;
@@ -202,16 +313,18 @@ std::vector<Position> planeCrossings(const StationPair& pair, TimeDifferences me
     projection.Reverse(master.latitudeDeg, master.longitudeDeg, u[0] + w[0] * r, u[1] + w[1] * r,
                        p.latitudeDeg, p.longitudeDeg, azimuth, scale);
     if (isPosition(p)) {
-      crossings.push_back(p);
+      crossings.points.push_back(p);
     }
+  }
+  if (crossings.points.size() != 1) {
+    crossings.noOther = false;
   }
   return crossings;
 }
 
 // Points along both lines of position on either side of a shallow crossing.
-std::vector<Position> startsBesideShallowCrossing(const StationPair& pair, TimeDifferences measured,
-                                                  Position crossing) {
-  const auto& j = residualsAt(pair, measured, crossing).jacobian;
+std::vector<Position> startsBesideShallowCrossing(const Refined& crossing) {
+  const auto& j = crossing.gradients;
   const double g0 = std::hypot(j[0][0], j[0][1]);
   const double g1 = std::hypot(j[1][0], j[1][1]);
   const double sine = std::abs(j[0][0] * j[1][1] - j[0][1] * j[1][0]) / (g0 * g1);
@@ -226,7 +339,8 @@ std::vector<Position> startsBesideShallowCrossing(const StationPair& pair, TimeD
     const double east = gradient[0] / g;
     for (const double d : searchAlongLineMetres) {
       for (const double side : {1.0, -1.0}) {
-        if (const std::optional<Position> p = moved(crossing, side * d * north, side * d * east)) {
+        if (const std::optional<Position> p =
+                moved(crossing.position, side * d * north, side * d * east)) {
           starts.push_back(*p);
         }
       }
@@ -257,6 +371,24 @@ bool withinReach(const StationPair& pair, Position position) {
   return geodesicDistanceMetres(position, pair.first.chain->master.position) <= reachMetres &&
          geodesicDistanceMetres(position, pair.first.secondary->station.position) <= reachMetres &&
          geodesicDistanceMetres(position, pair.second.secondary->station.position) <= reachMetres;
+}
+
+std::optional<ModelReading> readingAt(const StationPair& pair, Position position) {
+  if (!isPosition(position)) {
+    return std::nullopt;
+  }
+  const double toMaster = geodesicDistanceMetres(pair.first.chain->master.position, position);
+  const double masterUs = propagationTimeUs(toMaster);
+  bool reach = toMaster <= reachMetres;
+  std::array<double, 2> tds{};
+  const std::array<const StationId*, 2> stations{&pair.first, &pair.second};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const double toSecondary =
+        geodesicDistanceMetres(stations[i]->secondary->station.position, position);
+    reach = reach && toSecondary <= reachMetres;
+    tds[i] = stations[i]->secondary->emissionDelayUs + propagationTimeUs(toSecondary) - masterUs;
+  }
+  return ModelReading{{tds[0], tds[1]}, reach};
 }
 
 std::variant<StationPair, FixError> makeStationPair(StationId first, StationId second) {
@@ -290,12 +422,11 @@ std::variant<StationPair, FixError> parseStationPair(std::string_view text,
 }
 
 std::optional<TimeDifferences> timeDifferencesAt(const StationPair& pair, Position position) {
-  const std::optional<double> first = timeDifferenceUs(pair.first, position);
-  const std::optional<double> second = timeDifferenceUs(pair.second, position);
-  if (!first || !second) {
+  const std::optional<ModelReading> reading = readingAt(pair, position);
+  if (!reading) {
     return std::nullopt;
   }
-  return TimeDifferences{*first, *second};
+  return reading->tds;
 }
 
 std::optional<Gradients> gradientsAt(const StationPair& pair, Position position) {
@@ -313,31 +444,46 @@ std::variant<Fix, FixError> fixFromTimeDifferences(const StationPair& pair,
       return *error;
     }
   }
-  std::vector<Position> starts;
-  if (isPosition(start)) {
-    starts.push_back(start);
-  }
-  for (const Position p : planeCrossings(pair, measured)) {
-    starts.push_back(p);
-  }
-  std::vector<Position> crossings;
+  // Every crossing found, within reach or not, and those within reach.
+  std::vector<Known> found;
+  std::vector<Refined> crossings;
+  // Refines from each point; how many crossings it found near their starts.
   const auto refineFrom = [&](const std::vector<Position>& points) {
+    std::size_t settled = 0;
     for (const Position s : points) {
-      const std::optional<Position> p = refine(pair, measured, s);
-      if (!p || !withinReach(pair, *p)) {
+      Refined p{};
+      if (refine(pair, measured, s, found, p) != Settled::crossing) {
         continue;
       }
-      const bool known = std::any_of(crossings.begin(), crossings.end(), [&](Position q) {
-        return geodesicDistanceMetres(q, *p) < sameCrossingMetres;
+      if (near(found, p.position, sameCrossingMetres)) {
+        continue;
+      }
+      settled += p.travelledMetres <= planeMarginMetres ? 1 : 0;
+      found.push_back(knownAt(p.position));
+      if (!p.withinReach) {
+        continue;
+      }
+      const bool known = std::any_of(crossings.begin(), crossings.end(), [&](const Refined& q) {
+        return geodesicDistanceMetres(q.position, p.position) < sameCrossingMetres;
       });
       if (!known) {
-        crossings.push_back(*p);
+        crossings.push_back(p);
       }
     }
+    return settled;
   };
-  refineFrom(starts);
-  if (crossings.size() == 1) {
-    refineFrom(startsBesideShallowCrossing(pair, measured, crossings[0]));
+  // Two hyperbolas with a common focus cross at most twice: where the planar
+  // starts settle on two crossings near them, or on one where the plane has
+  // no other, those are all.
+  const PlaneCrossings plane = planeCrossings(pair, measured);
+  const std::size_t fromPlane = refineFrom(plane.points);
+  if (!(fromPlane == 2 || (fromPlane == 1 && plane.noOther))) {
+    if (isPosition(start)) {
+      refineFrom({start});
+    }
+    if (crossings.size() == 1) {
+      refineFrom(startsBesideShallowCrossing(crossings[0]));
+    }
   }
   if (crossings.empty()) {
     return FixError{Refusal::noCrossing, "the lines of position " + pair.first.text() + " " +
@@ -346,14 +492,21 @@ std::variant<Fix, FixError> fixFromTimeDifferences(const StationPair& pair,
                                              microsecondsText(measured.secondUs) +
                                              " do not cross within the chain's reach"};
   }
-  if (isPosition(start)) {
-    std::sort(crossings.begin(), crossings.end(), [&](Position a, Position b) {
-      return geodesicDistanceMetres(a, start) < geodesicDistanceMetres(b, start);
-    });
+  if (isPosition(start) && crossings.size() > 1) {
+    std::vector<std::pair<double, std::size_t>> byDistance;
+    for (std::size_t i = 0; i < crossings.size(); ++i) {
+      byDistance.emplace_back(geodesicDistanceMetres(crossings[i].position, start), i);
+    }
+    std::sort(byDistance.begin(), byDistance.end());
+    std::vector<Refined> sorted;
+    for (const auto& [distance, i] : byDistance) {
+      sorted.push_back(crossings[i]);
+    }
+    crossings = std::move(sorted);
   }
-  Fix fix{crossings[0], std::nullopt};
+  Fix fix{crossings[0].position, std::nullopt, crossings[0].gradients};
   if (crossings.size() > 1) {
-    fix.otherCrossing = crossings[1];
+    fix.otherCrossing = crossings[1].position;
   }
   return fix;
 }

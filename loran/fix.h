@@ -19,12 +19,15 @@
 // stepping in metres north and east on the ellipsoid, until both time
 // differences agree to 0.000000001 us or the step is under 0.01 mm; a fix is
 // given only where they agree to 0.001 us. Two hyperbolas with a common focus
-// (the master) cross at most twice. Both crossings are sought: from the start
-// the caller gives, and from the two solutions of the same problem in the
-// plane of the azimuthal equidistant projection about the master (a closed
-// form, derived in fix.cpp), which lie near the true crossings. Where two
-// crossings lie within the chain's reach the fix is the one nearer the start
-// and is marked ambiguous.
+// (the master) cross at most twice. Both crossings are sought from the two
+// solutions of the same problem in the plane of the azimuthal equidistant
+// projection about the master (a closed form, derived in fix.cpp), which lie
+// near the true crossings. Where those
+// two settle on two crossings, or on one where the plane's other solution
+// lies well behind the master or beyond reach, they are all; else the
+// caller's start is refined too, and beside a lone crossing where the lines
+// cross shallowly. Where two crossings lie within the chain's reach the fix
+// is the one nearer the start and is marked ambiguous.
 
 namespace qvchart::loran {
 
@@ -47,11 +50,18 @@ inline constexpr double reachMetres = 1200.0 * 1852.0;
 // Whether every station of the pair is within reach of `position`.
 bool withinReach(const StationPair& pair, Position position);
 
+// How fast the pair's two time differences change with the receiver's
+// position: [time difference][north, east], microseconds per metre.
+using Gradients = std::array<std::array<double, 2>, 2>;
+
 struct Fix {
   Position position;
   // The other crossing, where the two lines of position cross twice within
   // reach; the fix is then ambiguous.
   std::optional<Position> otherCrossing;
+  // The gradients at the fix, as gradientsAt gives them (to within the last
+  // Newton step, under 0.01 mm).
+  Gradients gradients{};
 
   bool ambiguous() const { return otherCrossing.has_value(); }
 };
@@ -80,10 +90,16 @@ std::variant<StationPair, FixError> makeStationPair(StationId first, StationId s
 // that is not finite or not a latitude.
 std::optional<TimeDifferences> timeDifferencesAt(const StationPair& pair, Position position);
 
-// How fast the pair's two time differences change with the receiver's
-// position at `position`: [time difference][north, east], microseconds per
-// metre. Nothing for a position that is not finite or not a latitude.
-using Gradients = std::array<std::array<double, 2>, 2>;
+// The forward model and whether the position is within reach, from the same
+// three distances.
+struct ModelReading {
+  TimeDifferences tds;
+  bool withinReach = false;
+};
+std::optional<ModelReading> readingAt(const StationPair& pair, Position position);
+
+// The gradients at `position`. Nothing for a position that is not finite or
+// not a latitude.
 std::optional<Gradients> gradientsAt(const StationPair& pair, Position position);
 
 // The position for two time differences of the pair, starting from `start`

@@ -71,8 +71,29 @@ std::optional<double> timeDifferenceUs(const StationId& pair, Position position)
 }
 
 double baselineLengthUs(const StationId& pair) {
-  return propagationTimeUs(
-      geodesicDistanceMetres(pair.chain->master.position, pair.secondary->station.position));
+  // A pair's baselines are asked for with every fix: the last few are kept,
+  // by the stations' positions (a table's identifiers may come and go).
+  struct Kept {
+    Position master{std::nan(""), 0};
+    Position secondary{std::nan(""), 0};
+    double us = 0;
+  };
+  thread_local std::array<Kept, 4> kept;
+  thread_local std::size_t next = 0;
+  const Position master = pair.chain->master.position;
+  const Position secondary = pair.secondary->station.position;
+  const auto same = [](Position a, Position b) {
+    return a.latitudeDeg == b.latitudeDeg && a.longitudeDeg == b.longitudeDeg;
+  };
+  for (const Kept& k : kept) {
+    if (same(k.master, master) && same(k.secondary, secondary)) {
+      return k.us;
+    }
+  }
+  const double us = propagationTimeUs(geodesicDistanceMetres(master, secondary));
+  kept[next] = {master, secondary, us};
+  next = (next + 1) % kept.size();
+  return us;
 }
 
 std::string microsecondsText(double us) {
