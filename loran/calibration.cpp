@@ -413,17 +413,20 @@ std::variant<CalibratedFix, FixError> calibratedFix(const StationPair& pair,
 std::optional<CalibratedTimeDifferences> calibratedTimeDifferencesAt(const StationPair& pair,
                                                                      const Calibration* calibration,
                                                                      Position position) {
-  const std::optional<TimeDifferences> model = timeDifferencesAt(pair, position);
-  if (!model) {
+  const std::optional<ModelReading> reading = readingAt(pair, position);
+  if (!reading) {
     return std::nullopt;
   }
+  const TimeDifferences* model = &reading->tds;
   const std::optional<Offsets> offsets =
       calibration == nullptr ? std::nullopt : calibration->offsetsAt(position);
   if (!offsets) {
-    return CalibratedTimeDifferences{*model, false};
+    return CalibratedTimeDifferences{*model, false, reading->withinReach};
   }
   return CalibratedTimeDifferences{
-      {model->firstUs + offsets->firstUs, model->secondUs + offsets->secondUs}, true};
+      {model->firstUs + offsets->firstUs, model->secondUs + offsets->secondUs},
+      true,
+      reading->withinReach};
 }
 
 }  // namespace qvchart::loran

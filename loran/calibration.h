@@ -128,6 +128,7 @@ std::variant<CalibratedFix, FixError> calibratedFix(const StationPair& pair,
 struct CalibratedTimeDifferences {
   TimeDifferences tds;
   bool corrected = false;
+  bool withinReach = false;  // of every station of the pair (withinReach, fix.h)
 };
 
 // The time differences a receiver would read at `position`: the model's plus

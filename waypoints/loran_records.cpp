@@ -342,13 +342,13 @@ RecordChanges timeDifferencesFromPositions(std::vector<data::WaypointRecord>& re
       changes.leftAsTheyWere.push_back(pageText(i) + ": no position on the earth");
       continue;
     }
-    if (!loran::withinReach(pair, *position)) {
+    const loran::CalibratedTimeDifferences tds =
+        *loran::calibratedTimeDifferencesAt(pair, calibration, *position);
+    if (!tds.withinReach) {
       changes.leftAsTheyWere.push_back(pageText(i) + ": " + positionText(*position) +
                                        " is beyond the reach of " + pairText(pair));
       continue;
     }
-    const loran::CalibratedTimeDifferences tds =
-        *loran::calibratedTimeDifferencesAt(pair, calibration, *position);
     record.tdFirst = tds.tds.firstUs;
     record.tdSecond = tds.tds.secondUs;
     if (calibration && !tds.corrected) {
