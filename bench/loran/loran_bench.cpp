@@ -1,9 +1,12 @@
 // Time differences to positions for a full waypoint file (32767 records) of
 // spots off the Florida Gulf coast, 7980W and 7980Y, each fix started from
 // the chart centre, set against the forward model for the same records:
-// plain fixes, fixes calibrated by 500 known spots, and a calibration from
-// every record of the file (a file named as its own known spots), with the
-// leave-one-out of 500 of them. The closing lines give the ratios.
+// fixes as from-loran makes them (with their expected error), fixes
+// calibrated by 500 known spots, and a calibration from every record of the
+// file (a file named as its own known spots), with the leave-one-out of 500
+// of them; and the other way, to-loran's time differences for the file's
+// records (WGS 72 dd.mmss, each moved to WGS 84 and checked for reach). The
+// closing line gives the ratios.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -15,6 +18,9 @@
 #include "loran/calibration.h"
 #include "loran/fix.h"
 #include "loran/time_difference.h"
+#include "waypoints/datum.h"
+#include "waypoints/dms_encoding.h"
+#include "waypoints/loran_records.h"
 
 namespace qvchart::loran {
 namespace {
@@ -63,11 +69,32 @@ BENCHMARK(BM_ForwardModel)->Unit(benchmark::kMillisecond);
 void BM_FixFromTimeDifferences(benchmark::State& state) {
   for (auto _ : state) {
     for (const TimeDifferences tds : readings()) {
-      benchmark::DoNotOptimize(fixFromTimeDifferences(pair(), tds, chartCentre));
+      benchmark::DoNotOptimize(calibratedFix(pair(), nullptr, tds, chartCentre));
     }
   }
 }
 BENCHMARK(BM_FixFromTimeDifferences)->Unit(benchmark::kMillisecond);
+
+// The spots as a waypoint file's records hold them.
+std::vector<data::WaypointRecord> records() {
+  std::vector<data::WaypointRecord> all;
+  for (const Position p : spots()) {
+    const waypoints::GeoPosition wgs72 = waypoints::wgs84ToWgs72({p.latitudeDeg, p.longitudeDeg});
+    data::WaypointRecord record;
+    record.latitude = *waypoints::degreesToDms(wgs72.latitudeDeg);
+    record.longitude = *waypoints::degreesToDms(-wgs72.longitudeDeg);
+    all.push_back(record);
+  }
+  return all;
+}
+
+void BM_TimeDifferencesFromPositions(benchmark::State& state) {
+  std::vector<data::WaypointRecord> file = records();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(waypoints::timeDifferencesFromPositions(file, pair(), nullptr, true));
+  }
+}
+BENCHMARK(BM_TimeDifferencesFromPositions)->Unit(benchmark::kMillisecond);
 
 // Known spots at every `step`th place, their numbers the model's plus
 // offsets that change slowly over the area.
