@@ -5,8 +5,7 @@
 
 #include "base/fatal_error.h"
 #include "loran/station_file.h"
-#include "waypoints/record_files.h"
-
+#include "waypoints/encoding.h"
 #include "waypoints/messages.h"
 #include "waypoints/record_files.h"
 
@@ -73,7 +72,7 @@ std::string sourceText(const FormatReader& reader, const SourceSettings& setting
                              "encoding " + error->encoding + " is not one this system knows");
     }
     throw base::FatalError(
-        source, "line " + std::to_string(*error->line) + ": not valid " + error->encoding);
+        source, "line " + std::to_string(*error->line) + ": " + notValidIn(error->encoding));
   }
   if (conversion.converted->guessed) {
     notes.guessedEncoding = conversion.converted->encoding;

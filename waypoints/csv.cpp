@@ -8,6 +8,7 @@
 #include "base/quoted.h"
 #include "loran/stations.h"
 #include "waypoints/angle_text.h"
+#include "waypoints/encoding.h"
 #include "waypoints/messages.h"
 #include "waypoints/number_parsing.h"
 #include "waypoints/number_text.h"
@@ -115,7 +116,7 @@ class CsvReader {
       text_.remove_prefix(byteOrderMark.size());
     }
     if (const auto bad = firstInvalidUtf8(text_)) {
-      fail(lineOfOffset(text_, *bad), "not valid UTF-8");
+      fail(lineOfOffset(text_, *bad), notValidIn("UTF-8"));
     }
     chooseSeparator();
     std::optional<Row> header = nextRow();

@@ -77,6 +77,11 @@ bool startsWithUtf16Mark(std::string_view bytes) {
 
 }  // namespace
 
+std::string notValidIn(std::string_view encoding) {
+  return "not valid " + std::string(encoding) +
+         "; give its encoding with --encoding (windows-1252, macintosh, UTF-16LE, ...)";
+}
+
 Conversion convertToUtf8(std::string_view bytes, const std::string& encoding) {
   if (isUtf8Name(encoding)) {
     return asUtf8(std::string(bytes));

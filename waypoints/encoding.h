@@ -24,6 +24,10 @@ struct EncodingError {
   std::optional<int> line;
 };
 
+// "not valid UTF-8; give its encoding with --encoding (...)": every error of
+// bytes that are not the encoding they were read in says how to name another.
+std::string notValidIn(std::string_view encoding);
+
 // `bytes` in `encoding` as UTF-8, or where it goes wrong.
 struct Conversion {
   std::optional<Utf8Text> converted;

@@ -10,6 +10,7 @@
 
 #include "base/fatal_error.h"
 #include "base/quoted.h"
+#include "waypoints/encoding.h"
 #include "waypoints/number_parsing.h"
 #include "waypoints/number_text.h"
 #include "waypoints/record_mapping.h"
@@ -251,7 +252,7 @@ class GeoJsonReader {
       text_.remove_prefix(byteOrderMark.size());
     }
     if (const auto bad = firstInvalidUtf8(text_)) {
-      failAt(*bad, "not valid UTF-8");
+      failAt(*bad, notValidIn("UTF-8"));
     }
     const nlohmann::json document = parse();
     std::vector<WaypointEntry> entries;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/fatal_error.h"
+#include "waypoints/encoding.h"
 
 namespace qvchart::waypoints {
 
@@ -14,7 +15,7 @@ XmlSource::XmlSource(std::string_view text, std::string_view sourceName, std::st
     text_.remove_prefix(byteOrderMark.size());
   }
   if (const auto bad = firstInvalidUtf8(text_)) {
-    fail(*bad, "not valid UTF-8");
+    fail(*bad, notValidIn("UTF-8"));
   }
   const pugi::xml_parse_result result = document_.load_buffer(
       text_.data(), text_.size(),

@@ -98,7 +98,8 @@ TEST(CsvImport, BadRowsGetAnErrorWithTheirLine) {
       {"text after a quote", "lat,lon,name\n27,-83,\"A\"B\n",
        "SPOTS.csv: line 2: text after the closing quote"},
       {"invalid UTF-8", "lat,lon,name\n27,-83,A\n27,-83,Caf\xE9\n",
-       "SPOTS.csv: line 3: not valid UTF-8"},
+       "SPOTS.csv: line 3: not valid UTF-8"
+       "; give its encoding with --encoding (windows-1252, macintosh, UTF-16LE, ...)"},
       {"empty file", "", "SPOTS.csv: line 1: no header line"},
       {"column twice", "lat,latitude,lon\n",
        "SPOTS.csv: line 1: columns lat and latitude are the same field; keep one of them"},

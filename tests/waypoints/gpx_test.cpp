@@ -111,7 +111,8 @@ TEST(GpxImport, HostileOrBrokenInputGetsAnErrorWithItsLine) {
       {"truncated", wrapped("<wpt lat=\"27\" lon=\"-83\">\n<name>Ledge</na").substr(0, 110),
        "SPOTS.gpx: line 4: XML error: "},
       {"invalid UTF-8", wrapped("<wpt lat=\"27\" lon=\"-83\">\n<name>Caf\xE9</name></wpt>\n"),
-       "SPOTS.gpx: line 4: not valid UTF-8"},
+       "SPOTS.gpx: line 4: not valid UTF-8"
+       "; give its encoding with --encoding (windows-1252, macintosh, UTF-16LE, ...)"},
       {"latitude 91", wrapped("<wpt lat=\"27\" lon=\"-83\"/>\n<wpt lat=\"91\" lon=\"-83\"/>\n"),
        "SPOTS.gpx: line 4: latitude 91 is outside -90..90"},
       {"longitude 400", wrapped("<wpt lat=\"27\" lon=\"400\"/>\n"),

@@ -198,7 +198,8 @@ TEST(KmlGeoJsonImport, BrokenInputGetsAnErrorWithItsPlace) {
        "SPOTS: line 4: spotType \"2.5\" is not a whole number from -32768 to 32767"},
       {"kml", kml("<Placemark>\n<Point><coordinates>0,91</coordinates></Point></Placemark>"),
        "SPOTS: line 3: latitude 91 is outside -90..90"},
-      {"kml", kml("<Placemark><name>\xC3(</name></Placemark>"), "SPOTS: line 3: not valid UTF-8"},
+      {"kml", kml("<Placemark><name>\xC3(</name></Placemark>"), "SPOTS: line 3: not valid UTF-8"
+       "; give its encoding with --encoding (windows-1252, macintosh, UTF-16LE, ...)"},
       {"geojson", "{\"type\":\"FeatureCollection\",\n\"features\":[,]}",
        "SPOTS: line 2: JSON error: syntax error while parsing value - unexpected ','; expected "
        "'[', '{', or a literal"},

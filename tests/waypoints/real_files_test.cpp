@@ -159,7 +159,8 @@ TEST(RealFiles, BytesNotInTheirEncodingAreRefusedWithTheLine) {
        "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n<gpx>\n<wpt lat=\"1\" lon=\"1\">"
        "<name>\xE9</name></wpt></gpx>\n",
        {},
-       "line 3: not valid US-ASCII"},
+       "line 3: not valid US-ASCII"
+       "; give its encoding with --encoding (windows-1252, macintosh, UTF-16LE, ...)"},
       {"unknown encoding",
        "<?xml version=\"1.0\" encoding=\"X-NONE\"?>\n<gpx/>\n",
        {},
@@ -167,7 +168,8 @@ TEST(RealFiles, BytesNotInTheirEncodingAreRefusedWithTheLine) {
       {"UTF-8 said outright",
        "lat,lon\n27,-83\n\xE9\n",
        {"--encoding", "UTF-8"},
-       "line 3: not valid UTF-8"},
+       "line 3: not valid UTF-8"
+       "; give its encoding with --encoding (windows-1252, macintosh, UTF-16LE, ...)"},
   };
   for (const auto& c : cases) {
     TemporaryFolder folder;
