@@ -16,6 +16,7 @@
 
 #include "app/hand_over.h"
 #include "app/menu.h"
+#include "app/printer_notice.h"
 #include "app/session.h"
 #include "base/fatal_error.h"
 #include "base/version.h"
@@ -110,10 +111,21 @@ app::Sibling runSession(const std::string& printerDestination,
                         std::optional<std::string>& cancelledPrinting) {
   io::TtyTerminal terminal;
   io::Console console(terminal);
-  // A printer slow to take bytes still lets Ctrl-C and resizes through.
-  const std::unique_ptr<io::ByteSink> printerSink = io::openPrinterDestination(
-      printerDestination, [&terminal, &console] { terminal.presentIfDue(console.screen()); });
-  io::PrinterPort printer(*printerSink, [&console] { console.present(); });
+  app::PrinterNotReadyNotice notReady(console, io::printerDestinationName(printerDestination));
+  // A printer slow to take bytes still lets Ctrl-C and resizes through, and
+  // one that takes none for a while says so.
+  const std::unique_ptr<io::ByteSink> printerSink =
+      io::openPrinterDestination(printerDestination, [&terminal, &console, &notReady] {
+        notReady.whileWaiting();
+        terminal.presentIfDue(console.screen());
+      });
+  io::PrinterPort printer(
+      *printerSink,
+      [&console, &notReady] {
+        console.present();
+        notReady.writeBegins();
+      },
+      [&notReady] { notReady.writeEnds(); });
   app::Sibling sibling = app::Sibling::qv;
   try {
     {

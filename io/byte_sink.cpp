@@ -313,15 +313,16 @@ class CommandSink : public ByteSink {
 
 }  // namespace
 
+std::string printerDestinationName(const std::string& setting) {
+  return setting.empty() ? defaultPrinterFile : setting;
+}
+
 std::unique_ptr<ByteSink> openPrinterDestination(const std::string& setting,
                                                  std::function<void()> whileBlocked) {
-  if (setting.empty()) {
-    return std::make_unique<PathSink>(defaultPrinterFile, std::move(whileBlocked));
-  }
-  if (setting.front() == '|') {
+  if (!setting.empty() && setting.front() == '|') {
     return std::make_unique<CommandSink>(setting.substr(1), std::move(whileBlocked));
   }
-  return std::make_unique<PathSink>(setting, std::move(whileBlocked));
+  return std::make_unique<PathSink>(printerDestinationName(setting), std::move(whileBlocked));
 }
 
 }  // namespace qvchart::io

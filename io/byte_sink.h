@@ -55,6 +55,10 @@ class ByteSink {
 // to abandon the wait (the program's Ctrl-C does), and a spool command left
 // so is ended. A spool command runs in a process group of its own, so that
 // ending it ends whatever it started.
+// The destination as the user knows it: the setting, or the default file's
+// name when the setting is empty.
+std::string printerDestinationName(const std::string& setting);
+
 std::unique_ptr<ByteSink> openPrinterDestination(const std::string& setting,
                                                  std::function<void()> whileBlocked = {});
 

@@ -156,6 +156,10 @@ void Console::present() {
   terminal_.present(screen_);
 }
 
+void Console::overwriteRow(int row, const std::array<Cell, screenColumns>& cells) {
+  screen_.cells.at(static_cast<std::size_t>(std::clamp(row, 1, screenRows) - 1)) = cells;
+}
+
 // From column 1 of the bottom row, every full row of text is written there
 // and scrolled up. Of a run of such rows only the last 24 are still on the
 // screen once it is written (above a blank bottom row); the ones before them,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,6 +51,10 @@ class Console {
 
   // Shows the model now; for callers about to block outside the console.
   void present();
+
+  // Puts the cells of one row as they are, moving neither the cursor nor
+  // the colours: for a notice laid over the screen and taken off again.
+  void overwriteRow(int row, const std::array<Cell, screenColumns>& cells);
 
  private:
   void skipRowsScrolledAway(std::string_view& text) const;

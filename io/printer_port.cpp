@@ -18,8 +18,9 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
 
 }  // namespace
 
-PrinterPort::PrinterPort(ByteSink& sink, std::function<void()> beforeWrite)
-    : sink_(sink), beforeWrite_(std::move(beforeWrite)) {}
+PrinterPort::PrinterPort(ByteSink& sink, std::function<void()> beforeWrite,
+                         std::function<void()> afterWrite)
+    : sink_(sink), beforeWrite_(std::move(beforeWrite)), afterWrite_(std::move(afterWrite)) {}
 
 void PrinterPort::sendText(std::string_view text) {
   sendBytes(bytesOf(text));
@@ -71,6 +72,9 @@ void PrinterPort::emit(std::span<const std::uint8_t> bytes) {
     beforeWrite_();
   }
   sink_.write(bytes);
+  if (afterWrite_) {
+    afterWrite_();
+  }
 }
 
 }  // namespace qvchart::io

@@ -16,8 +16,10 @@ namespace qvchart::io {
 class PrinterPort {
  public:
   // beforeWrite runs before every write to the sink (the program shows the
-  // screen then, since a printer write may block).
-  explicit PrinterPort(ByteSink& sink, std::function<void()> beforeWrite = {});
+  // screen then, since a printer write may block), afterWrite after every
+  // write the sink took.
+  explicit PrinterPort(ByteSink& sink, std::function<void()> beforeWrite = {},
+                       std::function<void()> afterWrite = {});
 
   void sendText(std::string_view text);
   void sendByte(std::uint8_t value);
@@ -37,6 +39,7 @@ class PrinterPort {
 
   ByteSink& sink_;
   std::function<void()> beforeWrite_;
+  std::function<void()> afterWrite_;
   std::int64_t column_ = 1;
 };
 

@@ -11,32 +11,8 @@ namespace {
 using io::KeyPress;
 using testing_support::ScriptedTerminal;
 
-std::string menuScreen(const std::string& recordCount, const std::string& extension = "DAT") {
-  return screenOf({
-      "THE LORAN TRAXIUM                  *RV03.1*            By Quillanbrok Services",
-      "RECORD COUNT:" + recordCount + std::string(43 - recordCount.size(), ' ') +
-          "FILENAME: LOCATION." + extension,
-      "                               CHARTING MENU",
-      "",
-      "                        1.  CHART SELECTED WAYPOINTS",
-      "                                      25 MILE LIMIT",
-      "                        2.  CHART ALL WAYPOINTS",
-      "                                      25 MILE LIMIT",
-      "                        3.  CHART ALL WAYPOINTS",
-      "                                      50 MILE LIMIT",
-      "                        4.  CHART ALL WAYPOINTS",
-      "                                      ANCLOTE",
-      "                        5.  RETURN TO MAIN LORAN PROGRAM",
-      "",
-      "         THESE PRINT FUNCTIONS REQUIRE AN EPSON PRINTER OR A CLONE.",
-      "",
-      "       MENU ITEM THREE REQUIRES A WIDE CARRAIGE PRINTER OR IT WILL BOMB!",
-      "",
-      "",
-      "",
-      "",
-      "                        ENTER SELECTION BY NUMBER",
-  });
+std::string menuScreen(const std::string& recordCount) {
+  return screenOf(menuRows(recordCount));
 }
 
 const std::string invalidSelectionScreen = screenOf({

@@ -69,6 +69,36 @@ inline std::string screenOf(const std::vector<std::string>& rows) {
   return text;
 }
 
+// The charting menu's rows over a waypoint file of `recordCount` records (as
+// the number form prints it), with its prompt, or as drawn before its empty
+// line has gone to the printer.
+inline std::vector<std::string> menuRows(const std::string& recordCount, bool prompted = true) {
+  std::vector<std::string> rows = {
+      "THE LORAN TRAXIUM                  *RV03.1*            By Quillanbrok Services",
+      "RECORD COUNT:" + recordCount + std::string(43 - recordCount.size(), ' ') +
+          "FILENAME: LOCATION.DAT",
+      "                               CHARTING MENU",
+      "",
+      "                        1.  CHART SELECTED WAYPOINTS",
+      "                                      25 MILE LIMIT",
+      "                        2.  CHART ALL WAYPOINTS",
+      "                                      25 MILE LIMIT",
+      "                        3.  CHART ALL WAYPOINTS",
+      "                                      50 MILE LIMIT",
+      "                        4.  CHART ALL WAYPOINTS",
+      "                                      ANCLOTE",
+      "                        5.  RETURN TO MAIN LORAN PROGRAM",
+      "",
+      "         THESE PRINT FUNCTIONS REQUIRE AN EPSON PRINTER OR A CLONE.",
+      "",
+      "       MENU ITEM THREE REQUIRES A WIDE CARRAIGE PRINTER OR IT WILL BOMB!",
+  };
+  if (prompted) {
+    rows.insert(rows.end(), {"", "", "", "", "                        ENTER SELECTION BY NUMBER"});
+  }
+  return rows;
+}
+
 // A waypoint mark on the built-in chart: its row, the row's west, its page.
 struct Mark {
   int row;

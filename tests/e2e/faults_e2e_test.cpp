@@ -473,6 +473,35 @@ TEST_F(StalledDeviceTest, ADeviceClosedByItsReaderIsReported) {
   expectReport("qvchart: printer " + device_ + ": write failed: Broken pipe\n");
 }
 
+// A named pipe that nobody opens for reading until the test does, like a
+// printer switched on late: the notice says why the menu has no prompt, and
+// goes once the empty line has gone.
+TEST_F(FaultTest, APrinterThatTakesNoBytesForFiveSecondsIsNoticedUntilItDoes) {
+  const std::string device = (folder_ / "lp0").string();
+  ASSERT_EQ(::mkfifo(device.c_str(), 0600), 0);
+  printerSetting_ = device;
+  startRecordingModes();
+  Rows waiting = menuScreen("32");
+  waiting[21] = row({});
+  waiting[24] = row({{1, "PRINTER NOT READY: " + device + " - CTRL-C ENDS"}});
+  ASSERT_TRUE(session_->waitForTextAt(25, 1, "PRINTER NOT READY:", seconds(30))) << describe();
+  expectScreen(waiting);
+  // Bright white (15) on red (4, the terminal's 1).
+  EXPECT_EQ(session_->captureColours(Layer::foreground).at(24), std::string(80, 'f'));
+  EXPECT_EQ(session_->captureColours(Layer::background).at(24), std::string(80, '1'));
+  const int reader = ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  expectScreen(menuScreen("32"));
+  session_->sendKeys({"5"});
+  EXPECT_EQ(session_->waitForExit(seconds(30)), 0) << describe();
+  char got[8] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 2);
+  EXPECT_STREQ(got, "\r\n");
+  ::close(reader);
+  EXPECT_EQ(handedOverTo(), "QV\n");
+  EXPECT_TRUE(terminalRestored());
+}
+
 TEST_F(FaultTest, AHugeDefaultsFileWithNoCommaIsReportedQuickly) {
   {
     std::ofstream defaults(folder_ / "DEFAULTS", std::ios::binary | std::ios::trunc);

@@ -73,14 +73,21 @@ TEST(PrinterPort, ABlockWithItsOwnLineEndRestartsTheColumn) {
   EXPECT_EQ(printer.column(), 2);
 }
 
-TEST(PrinterPort, RunsTheHookBeforeEveryWrite) {
+TEST(PrinterPort, RunsItsHooksAroundEveryWriteTheSinkTook) {
   testing_support::MemorySink sink;
-  int writes = 0;
-  PrinterPort printer(sink, [&] { ++writes; });
+  std::string seen;
+  PrinterPort printer(
+      sink, [&] { seen += "<" + asText(sink.bytes()); },
+      [&] { seen += asText(sink.bytes()) + ">"; });
   printer.sendText("A");
   printer.endLine();
   printer.sendText("");
-  EXPECT_EQ(writes, 2);
+  EXPECT_EQ(seen, "<A><AA\r\n>");
+  auto full = openPrinterDestination("/dev/full");
+  int after = 0;
+  PrinterPort refused(*full, {}, [&] { ++after; });
+  EXPECT_THROW(refused.sendText("A"), base::FatalError);
+  EXPECT_EQ(after, 0);
 }
 
 TEST(PrinterDestination, AFileIsOpenedOnTheFirstByteAndAppendedTo) {

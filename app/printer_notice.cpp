@@ -1,0 +1,59 @@
+#include "app/printer_notice.h"
+
+#include <utility>
+
+#include "io/colour.h"
+
+namespace qvchart::app {
+namespace {
+
+constexpr std::string_view lead = "PRINTER NOT READY: ";
+constexpr std::string_view tail = " - CTRL-C ENDS";
+constexpr std::string_view cut = "...";
+constexpr int noticeRow = io::screenRows;
+
+}  // namespace
+
+std::string printerNotReadyText(std::string_view destination) {
+  constexpr std::size_t room = io::screenColumns - lead.size() - tail.size();
+  std::string shown(destination);
+  if (shown.size() > room) {
+    shown = std::string(destination.substr(0, room - cut.size())) + std::string(cut);
+  }
+  std::string text = std::string(lead) + shown + std::string(tail);
+  text.resize(io::screenColumns, ' ');
+  return text;
+}
+
+PrinterNotReadyNotice::PrinterNotReadyNotice(io::Console& console, std::string destination,
+                                             Clock now)
+    : console_(console), text_(printerNotReadyText(destination)), now_(std::move(now)) {}
+
+void PrinterNotReadyNotice::writeBegins() {
+  began_ = now_();
+}
+
+void PrinterNotReadyNotice::whileWaiting() {
+  if (!began_ || covered_ || now_() - *began_ < printerNotReadyAfter) {
+    return;
+  }
+  covered_ = console_.screen().cells[noticeRow - 1];
+  std::array<io::Cell, io::screenColumns> notice{};
+  for (std::size_t column = 0; column < notice.size(); ++column) {
+    notice[column] = io::Cell{text_[column], static_cast<std::uint8_t>(io::Colour::brightWhite),
+                              static_cast<std::uint8_t>(io::Colour::red)};
+  }
+  console_.overwriteRow(noticeRow, notice);
+  console_.present();
+}
+
+void PrinterNotReadyNotice::writeEnds() {
+  began_.reset();
+  if (covered_) {
+    console_.overwriteRow(noticeRow, *covered_);
+    covered_.reset();
+    console_.present();
+  }
+}
+
+}  // namespace qvchart::app

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "io/console.h"
+#include "io/screen.h"
+
+namespace qvchart::app {
+
+// How long a printer write waits before the notice shows.
+inline constexpr std::chrono::seconds printerNotReadyAfter{5};
+
+// "PRINTER NOT READY: DEST - CTRL-C ENDS", DEST cut to fit 80 columns (its
+// first characters and "..."), and blanks after it up to column 80.
+std::string printerNotReadyText(std::string_view destination);
+
+// The notice of a printer that does not take its bytes (a printer out of
+// paper, a named pipe nobody reads). Once a write to the printer has waited
+// printerNotReadyAfter, row 25 shows printerNotReadyText over all 80
+// columns in 15 on 4, as the program's other notices; when the write is
+// done, the cells it covered come back as they were. The cursor and the
+// colours stay as the program left them, and the bytes are the sink's
+// business: none is dropped or added.
+class PrinterNotReadyNotice {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+  // `destination` as the user named it; `now` is the clock the wait is
+  // measured by.
+  PrinterNotReadyNotice(io::Console& console, std::string destination,
+                        Clock now = std::chrono::steady_clock::now);
+
+  // Around each write to the printer (the printer port's hooks)...
+  void writeBegins();
+  void writeEnds();
+  // ...and while it waits (the sink's whileBlocked).
+  void whileWaiting();
+
+ private:
+  io::Console& console_;
+  std::string text_;
+  Clock now_;
+  std::optional<std::chrono::steady_clock::time_point> began_;
+  std::optional<std::array<io::Cell, io::screenColumns>> covered_;
+};
+
+}  // namespace qvchart::app
