@@ -46,15 +46,18 @@ struct ColumnName {
 };
 
 // Every name a column is known by, lower case; the first of each column is
-// the one export writes.
-constexpr std::array<ColumnName, 34> columnNames{{
+// the one export writes. A header's names are matched without regard to
+// case, blanks, hyphens and underscores ("Spot Type", "spot-type").
+constexpr std::array<ColumnName, 36> columnNames{{
     {"page", Column::page},
     {"latitude", Column::latitude},
     {"lat", Column::latitude},
+    {"latitude n/s", Column::latitude},  // a logger's, letters inside: 31.769598N
     {"longitude", Column::longitude},
     {"lon", Column::longitude},
     {"lng", Column::longitude},
     {"long", Column::longitude},
+    {"longitude e/w", Column::longitude},
     {"ddmmss_north", Column::latitudeDms},
     {"lat_ddmmss", Column::latitudeDms},
     {"ddmmss_west", Column::longitudeDms},
@@ -83,6 +86,18 @@ constexpr std::array<ColumnName, 34> columnNames{{
     {"ew", Column::longitudeHemisphere},
     {"hemisphere", Column::hemisphere},
 }};
+
+// A header name as the table is matched: lower case, without blanks, tabs,
+// hyphens and underscores.
+std::string matchedName(std::string_view name) {
+  std::string out;
+  for (const char c : lowerCase(name)) {
+    if (c != ' ' && c != '\t' && c != '-' && c != '_') {
+      out += c;
+    }
+  }
+  return out;
+}
 
 constexpr std::string_view writtenHeader =
     "page,latitude,longitude,ddmmss_north,ddmmss_west,code,spot_type,name,text_b,text_c,"
@@ -118,29 +133,44 @@ class CsvReader {
     if (const auto bad = firstInvalidUtf8(text_)) {
       fail(lineOfOffset(text_, *bad), notValidIn("UTF-8"));
     }
+    skipComments();
     chooseSeparator();
+    skipComments();
     std::optional<Row> header = nextRow();
     if (!header) {
       fail(line_, "no header line");
     }
-    readHeader(*header);
+    readHeader(std::move(*header));
     std::vector<WaypointEntry> entries;
     while (std::optional<Row> row = nextRow()) {
       if (std::all_of(row->fields.begin(), row->fields.end(),
                       [](const std::string& f) { return trimWhitespace(f).empty(); })) {
         continue;
       }
-      entries.push_back(entry(*row));
+      entries.push_back(entry(std::move(*row)));
     }
     return entries;
   }
 
  private:
+  // Lines a logger writes before the header: "#" comments, and blank ones.
+  void skipComments() {
+    while (position_ < text_.size()) {
+      const std::size_t end = std::min(text_.find_first_of("\r\n", position_), text_.size());
+      const std::string_view line = trimWhitespace(text_.substr(position_, end - position_));
+      if (!line.empty() && !line.starts_with('#')) {
+        return;
+      }
+      position_ = end;
+      skipLineEnd();
+    }
+  }
+
   // Excel's "sep=;" first line names the separator; otherwise it is the one
   // the header line holds most often outside quotes (a comma on a tie).
   void chooseSeparator() {
-    const std::size_t end = std::min(text_.find_first_of("\r\n"), text_.size());
-    const std::string_view first = text_.substr(0, end);
+    const std::size_t end = std::min(text_.find_first_of("\r\n", position_), text_.size());
+    const std::string_view first = text_.substr(position_, end - position_);
     if (first.size() == 5 && (first.starts_with("sep=") || first.starts_with("SEP="))) {
       separator_ = first[4];
       position_ = end;
@@ -187,6 +217,9 @@ class CsvReader {
         break;
       }
       ++position_;
+      if (c == '\0') {
+        continue;  // a logger's padding
+      }
       if (c == '"' && trimWhitespace(field).empty()) {
         field = quoted(row.line);
       } else if (c == separator_) {
@@ -221,7 +254,7 @@ class CsvReader {
       line_ += (c == '\n' || (c == '\r' && !crLf)) ? 1 : 0;
       field += c;
     }
-    const std::size_t next = text_.find_first_not_of(" \t", position_);
+    const std::size_t next = text_.find_first_not_of(std::string_view(" \t\0", 3), position_);
     if (next != std::string_view::npos && text_[next] != separator_ && text_[next] != '\n' &&
         text_[next] != '\r') {
       fail(line_, "text after the closing quote of a field");
@@ -230,11 +263,18 @@ class CsvReader {
     return field;
   }
 
-  void readHeader(const Row& header) {
+  void readHeader(Row header) {
+    // A separator after the last name ends the header, and may end each row.
+    trailingSeparator_ = header.fields.size() > 1 && trimWhitespace(header.fields.back()).empty();
+    if (trailingSeparator_) {
+      header.fields.pop_back();
+    }
     for (std::size_t i = 0; i < header.fields.size(); ++i) {
       const std::string name = lowerCase(trimWhitespace(header.fields[i]));
-      const auto known = std::find_if(columnNames.begin(), columnNames.end(),
-                                      [&](const ColumnName& c) { return c.name == name; });
+      const std::string matched = matchedName(name);
+      const auto known =
+          std::find_if(columnNames.begin(), columnNames.end(),
+                       [&](const ColumnName& c) { return matchedName(c.name) == matched; });
       if (known == columnNames.end()) {
         if (const auto station = loran::parseStationId(name, *options_.stations)) {
           stationColumns_.push_back({station->text(), i});
@@ -245,7 +285,7 @@ class CsvReader {
       }
       if (const auto [first, added] = columns_.emplace(known->column, i); !added) {
         const std::string_view earlier = trimWhitespace(header.fields[first->second]);
-        fail(header.line, known->name == lowerCase(earlier)
+        fail(header.line, matched == matchedName(earlier)
                               ? "column " + name + " appears twice"
                               : "columns " + std::string(earlier) + " and " +
                                     std::string(trimWhitespace(header.fields[i])) +
@@ -266,7 +306,11 @@ class CsvReader {
     }
   }
 
-  WaypointEntry entry(const Row& row) {
+  WaypointEntry entry(Row row) {
+    if (trailingSeparator_ && row.fields.size() == width_ + 1 &&
+        trimWhitespace(row.fields.back()).empty()) {
+      row.fields.pop_back();
+    }
     if (row.fields.size() != width_) {
       fail(row.line,
            counted(row.fields.size(), "field") + " where the header has " + std::to_string(width_));
@@ -447,6 +491,7 @@ class CsvReader {
   std::size_t position_ = 0;
   int line_ = 1;
   std::size_t width_ = 0;
+  bool trailingSeparator_ = false;
   std::map<Column, std::size_t> columns_;
   // Columns named by station ("7980W"), in header order.
   std::vector<std::pair<std::string, std::size_t>> stationColumns_;

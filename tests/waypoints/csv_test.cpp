@@ -36,6 +36,47 @@ TEST(CsvImport, SpreadsheetGivesTheseRecords) {
   EXPECT_EQ(notes.ignoredColumns, std::vector<std::string>{"depth"});
 }
 
+TEST(CsvImport, LoggerAndSpreadsheetFormsGiveThesePositions) {
+  const struct {
+    const char* label;
+    std::string text;
+    double latitude;
+    double longitude;
+    std::int16_t spotType;
+  } cases[] = {
+      {"a separator after the header's last name", "name,lat,lon,\nA,27.5,-82.5,\nA,27.5,-82.5\n",
+       27.5, -82.5, 1},
+      {"comment lines before the header",
+       "# logger 2.1\n  # units: degrees\n\nname,lat,lon\nA,27.5,-82.5\n", 27.5, -82.5, 1},
+      {"hemisphere letters inside the latitude column",
+       "NAME,LATITUDE N/S,LONGITUDE E/W\nA,31.769598N,081.123456W\n", 31.769598, -81.123456, 1},
+      {"NUL padding", std::string("name,lat,lon\nA\0\0,27.5\0\0\0,-82.5\0\n\0\0\0\0", 36), 27.5,
+       -82.5, 1},
+      {"header names in other cases and spellings", "Name , LAT,Lon,Spot Type\nA,27.5,-82.5,Reef\n",
+       27.5, -82.5, 3},
+      {"hyphens in a header name", "name,lat,lon,spot-type\nA,27.5,-82.5,7\n", 27.5, -82.5, 7},
+  };
+  for (const auto& c : cases) {
+    ImportNotes notes;
+    std::vector<data::WaypointRecord> records;
+    try {
+      records = importer.imported(c.text, Datum::wgs72, notes);
+    } catch (const base::FatalError& error) {
+      ADD_FAILURE() << c.label << ": " << error.what();
+      continue;
+    }
+    ASSERT_FALSE(records.empty()) << c.label;
+    for (const data::WaypointRecord& r : records) {
+      const GeoPosition at = *recordPosition(r);
+      EXPECT_NEAR(at.latitudeDeg, c.latitude, 1e-7) << c.label;
+      EXPECT_NEAR(at.longitudeDeg, c.longitude, 1e-7) << c.label;
+      EXPECT_EQ(r.textA.substr(0, 2), "A ") << c.label;
+      EXPECT_EQ(r.spotType, c.spotType) << c.label;
+    }
+    EXPECT_EQ(notes.ignoredColumns, std::vector<std::string>{}) << c.label;
+  }
+}
+
 TEST(CsvImport, DdMmSsColumnsAreStoredAsTheyAre) {
   ImportNotes notes;
   const auto records = importer.imported(
