@@ -98,7 +98,7 @@ constexpr WaypointFormat formats[] = {
      .recognises = looksLikeGpx, .contentKind = "GPX",
      .reader = FormatReader{.toUtf8 = gpxSource, .read = readGpx,
                             .positionRule = PositionRule::preferDecimal,
-                            .takesRoutePoints = true},
+                            .takesRoutePoints = true, .bytesAreGpx = true},
      .write = writeTarget<writeGpx>},
     {.title = "CSV", .names = csvNames, .extensions = csvNames,
      .recognises = looksLikeCsv, .contentKind = "CSV",

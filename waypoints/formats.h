@@ -58,6 +58,9 @@ struct FormatReader {
   // Whether the reading has a use for --west-positive and --route-points.
   bool takesWestPositive = false;
   bool takesRoutePoints = false;
+  // Whether the source's bytes are a GPX document, whose waypoints can be
+  // counted as they are read (gpx_count.h).
+  bool bytesAreGpx = false;
 };
 
 // A file name ending that stands for one format of a family: "usr" for

@@ -11,6 +11,7 @@
 #include "base/quoted.h"
 #include "data/waypoint_record.h"
 #include "waypoints/command_shared.h"
+#include "waypoints/gpx_count.h"
 #include "waypoints/loran_records.h"
 #include "waypoints/record_files.h"
 #include "waypoints/spot_type_symbols.h"
@@ -221,6 +222,92 @@ bool isRegularFile(const std::filesystem::path& path) {
   return !isStandardStream(path) && std::filesystem::is_regular_file(path, error);
 }
 
+base::FatalError tooManyWaypoints(const std::string& sourceName, std::size_t count) {
+  return base::FatalError(sourceName, "holds " + std::to_string(count) +
+                                          " waypoints; a waypoint file holds at most " +
+                                          std::to_string(data::largestRecordCount));
+}
+
+// The whole records of a target an append adds to, where its size says so
+// plainly; else nothing, and the append itself finds what is wrong.
+std::optional<std::size_t> recordsAlreadyThere(const std::filesystem::path& target) {
+  std::error_code error;
+  if (isStandardStream(target) || !std::filesystem::is_regular_file(target, error)) {
+    return std::nullopt;
+  }
+  const std::uintmax_t size = std::filesystem::file_size(target, error);
+  if (error || size % data::waypointRecordSize != 0 ||
+      size > data::largestRecordCount * data::waypointRecordSize) {
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(size / data::waypointRecordSize);
+}
+
+// A GPX source's waypoints counted as its bytes are read, so that a source
+// more than a waypoint file holds is refused before a document or a record
+// is built from it, with the refusal the full reading would come to. Once
+// the count is past what can be written, the bytes of a source that can be
+// read again are no longer kept: should the count turn out unsure, the
+// source is read again for the full reading to judge.
+class OversizedSource {
+ public:
+  OversizedSource(const std::optional<FormatChoice>& format, const CommandOptions& options,
+                  const std::filesystem::path& source, std::size_t recordsBefore)
+      : format_(format),
+        counter_(options.routePoints, options.encoding),
+        rereadable_(isRegularFile(source)),
+        recordsBefore_(recordsBefore) {}
+
+  void watch(std::string_view piece, std::string& kept) {
+    if (!started_) {
+      constexpr std::size_t told = 512;  // as much as the content's format is told from
+      if (!format_ && kept.size() < told) {
+        return;
+      }
+      started_ = true;
+      const WaypointFormat* format =
+          format_ ? format_->format
+                  : textKindOf(std::string_view(kept).substr(0, told)).value_or(TextKind{}).format;
+      counting_ = format != nullptr && format->reader && format->reader->bytesAreGpx;
+      piece = kept;
+    }
+    if (!counting_ || counter_.unsure()) {
+      return;
+    }
+    counter_.feed(piece);
+    if (rereadable_ && counter_.countSoFar() + recordsBefore_ > data::largestRecordCount) {
+      dropped_ = true;
+      kept.clear();
+      kept.shrink_to_fit();
+    }
+  }
+
+  // Throws the refusal of a source that is sure to be too large; else gives
+  // the bytes for the full reading, from the source again if they were not
+  // kept.
+  std::string bytesToRead(std::string kept, const std::string& sourceName,
+                          const std::filesystem::path& source,
+                          const std::filesystem::path& target) const {
+    const std::optional<std::size_t> count = counting_ ? counter_.finish() : std::nullopt;
+    if (count && *count > data::largestRecordCount) {
+      throw tooManyWaypoints(sourceName, *count);
+    }
+    if (count && *count + recordsBefore_ > data::largestRecordCount) {
+      throw tooManyRecords(target, *count + recordsBefore_, data::largestRecordCount);
+    }
+    return dropped_ ? readTextFile(source) : kept;
+  }
+
+ private:
+  const std::optional<FormatChoice>& format_;
+  GpxCounter counter_;
+  bool rereadable_;
+  std::size_t recordsBefore_;
+  bool started_ = false;
+  bool counting_ = false;
+  bool dropped_ = false;
+};
+
 }  // namespace
 
 const std::string_view importHelp =
@@ -298,7 +385,13 @@ int runImport(const CommandOptions& options, std::ostream& out, std::ostream& er
     throw base::FatalError(target.string(), "already exists; give --append to add to it");
   }
   const std::string sourceName = shownName(source, true);
-  std::string bytes = readTextFile(source);
+  const std::optional<std::size_t> recordsBefore =
+      options.append ? recordsAlreadyThere(target) : std::optional<std::size_t>(0);
+  OversizedSource oversized(format, options, source, recordsBefore.value_or(0));
+  std::string bytes = oversized.bytesToRead(
+      readTextFile(
+          source, [&](std::string_view piece, std::string& kept) { oversized.watch(piece, kept); }),
+      sourceName, source, target);
   if (!format) {
     format = formatOfContent(bytes, sourceName);
     requireReadable(*format, options);
@@ -318,9 +411,7 @@ int runImport(const CommandOptions& options, std::ostream& out, std::ostream& er
     throw base::FatalError(sourceName, "holds " + foundInstead(notes) + "; nothing was written");
   }
   if (entries.size() > data::largestRecordCount) {
-    throw base::FatalError(sourceName, "holds " + std::to_string(entries.size()) +
-                                           " waypoints; a waypoint file holds at most " +
-                                           std::to_string(data::largestRecordCount));
+    throw tooManyWaypoints(sourceName, entries.size());
   }
   RecordChanges fixes = positionsForEntries(entries, sourceName, options.datum, pair, defaultsFile,
                                             stationsOf(options), options.acceptPoor);

@@ -26,7 +26,8 @@ namespace {
 // QVCHART would never reach, but not without bound.
 constexpr std::size_t largestWaypointFileBytes = 65536u * data::waypointRecordSize;
 
-std::string readBytes(const std::filesystem::path& path, std::uintmax_t limit) {
+std::string readBytes(const std::filesystem::path& path, std::uintmax_t limit,
+                      const PieceWatcher& watch = nullptr) {
   const std::string name = shownName(path, true);
   const bool standardInput = isStandardStream(path);
   const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -51,6 +52,7 @@ std::string readBytes(const std::filesystem::path& path, std::uintmax_t limit) {
     throw base::FatalError(name, "larger than " + std::to_string(limit) + " bytes");
   }
   std::string bytes;
+  std::uintmax_t total = 0;
   std::array<char, 1 << 16> chunk{};
   for (;;) {
     const ssize_t got = ::read(fd, chunk.data(), chunk.size());
@@ -63,10 +65,14 @@ std::string readBytes(const std::filesystem::path& path, std::uintmax_t limit) {
     if (got == 0) {
       return bytes;
     }
-    if (bytes.size() + static_cast<std::size_t>(got) > limit) {
+    total += static_cast<std::uintmax_t>(got);
+    if (total > limit) {
       throw base::FatalError(name, "larger than " + std::to_string(limit) + " bytes");
     }
     bytes.append(chunk.data(), static_cast<std::size_t>(got));
+    if (watch) {
+      watch(std::string_view(chunk.data(), static_cast<std::size_t>(got)), bytes);
+    }
   }
 }
 
@@ -93,6 +99,17 @@ std::string shownName(const std::filesystem::path& path, bool source) {
 
 std::string readTextFile(const std::filesystem::path& path) {
   return readBytes(path, largestTextFileBytes);
+}
+
+std::string readTextFile(const std::filesystem::path& path, const PieceWatcher& watch) {
+  return readBytes(path, largestTextFileBytes, watch);
+}
+
+base::FatalError tooManyRecords(const std::filesystem::path& path, std::size_t records,
+                                std::size_t largestRecords) {
+  return base::FatalError(path.string(), "would hold " + std::to_string(records) +
+                                             " records; a waypoint file holds at most " +
+                                             std::to_string(largestRecords));
 }
 
 std::string readWaypointFileBytes(const std::filesystem::path& path) {
@@ -256,9 +273,7 @@ std::size_t appendRecords(const std::filesystem::path& path, std::string_view by
   const std::size_t before = all.size() / data::waypointRecordSize;
   const std::size_t after = before + bytes.size() / data::waypointRecordSize;
   if (after > largestRecords) {
-    throw base::FatalError(path.string(), "would hold " + std::to_string(after) +
-                                              " records; a waypoint file holds at most " +
-                                              std::to_string(largestRecords));
+    throw tooManyRecords(path, after, largestRecords);
   }
   all.append(bytes);
   replaceFile(path, all);

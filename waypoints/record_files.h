@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/fatal_error.h"
 #include "data/block_reader.h"
 #include "data/waypoint_file.h"
 #include "files/staged_file.h"
@@ -42,6 +44,15 @@ std::string shownName(const std::filesystem::path& path, bool source);
 // to its end without seeking: a pipe, a FIFO, /dev/stdin and a process
 // substitution read as a file does.
 std::string readTextFile(const std::filesystem::path& path);
+// The same, handing `watch` each piece as it is read, after it is added to
+// the bytes kept so far; `watch` may empty those (the text file's size limit
+// still counts every byte read).
+using PieceWatcher = std::function<void(std::string_view piece, std::string& kept)>;
+std::string readTextFile(const std::filesystem::path& path, const PieceWatcher& watch);
+
+// The refusal of an append that would give `records` records.
+base::FatalError tooManyRecords(const std::filesystem::path& path, std::size_t records,
+                                std::size_t largestRecords);
 
 struct WaypointFileContents {
   std::vector<data::WaypointRecord> records;  // the whole records

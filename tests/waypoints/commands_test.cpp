@@ -137,6 +137,42 @@ TEST(Import, TwoHundredThousandWaypointsAreRefusedWithoutAFile) {
   EXPECT_EQ(folder.names(), std::vector<std::string>{"big.gpx"});
 }
 
+// The count before the reading is of the waypoints the reading gives: those
+// in comments, CDATA and extensions, and longer names, are not counted.
+TEST(Import, AFullFileImportsWhateverElseLooksLikeWaypoints) {
+  TemporaryFolder folder;
+  std::string gpx = "<gpx version=\"1.1\">\n";
+  for (int i = 0; i < 32767; ++i) {
+    gpx +=
+        "<wpt lat=\"27.5\" lon=\"-83.1\"><desc><![CDATA[<wpt/>]]></desc></wpt>\n"
+        "<!-- <wpt lat=\"1\" lon=\"1\"/> --><wptx/>\n";
+  }
+  writeFile(folder / "full.gpx", gpx + "</gpx>\n");
+  const Outcome result = run(
+      {"import", "--quiet", (folder / "full.gpx").string(), (folder / "LOCATION.DAT").string()});
+  EXPECT_EQ(result.status, exitSuccess) << result.failure;
+  EXPECT_EQ(std::filesystem::file_size(folder / "LOCATION.DAT"), 32767u * 128u);
+}
+
+// With --append the records already there count too: the refusal is the
+// append's, and the file is left as it was.
+TEST(Import, AnAppendPastAFullFileIsRefusedFromTheCount) {
+  TemporaryFolder folder;
+  const std::string existing =
+      encodeRecords(std::vector<data::WaypointRecord>(30000, record(27.1, 83.1, "OLD", "", 1)));
+  writeFile(folder / "LOCATION.DAT", existing);
+  std::string gpx = "<gpx>\n";
+  for (int i = 0; i < 3000; ++i) {
+    gpx += "<wpt lat=\"27.5\" lon=\"-83.1\"/>\n";
+  }
+  writeFile(folder / "a.gpx", gpx + "</gpx>\n");
+  const Outcome result =
+      run({"import", "--append", (folder / "a.gpx").string(), (folder / "LOCATION.DAT").string()});
+  EXPECT_EQ(result.failure, (folder / "LOCATION.DAT").string() +
+                                ": would hold 33000 records; a waypoint file holds at most 32767");
+  EXPECT_EQ(readFileText(folder / "LOCATION.DAT"), existing);
+}
+
 TEST(Import, ReportsWhatItChangedOrLeftOut) {
   TemporaryFolder folder;
   writeFile(folder / "a.gpx",

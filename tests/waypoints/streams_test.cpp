@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "tests/support/temporary_folder.h"
@@ -53,6 +54,38 @@ TEST(Streams, SourcesReadWithoutSeekingImportAsTheFileDoes) {
               "NEW.DAT: 2 waypoints written as pages 1 to 2; positions moved from WGS 84 to WGS "
               "72\n")
         << c.label;
+  }
+}
+
+// A GPX source of more waypoints than a waypoint file holds is refused from a
+// count of its bytes, read from a file or without seeking; where the count
+// cannot be sure (the comment left open at the end), the full reading's
+// refusal stands, the file read again after its bytes were let go.
+TEST(Streams, AnOversizedGpxIsRefusedAsTheFullReadingRefusesIt) {
+  const std::string make =
+      "{ echo \"<gpx>\"; yes \"<wpt lat=\\\"1\\\" lon=\\\"1\\\"/>\" | head -n 40000; "
+      "echo \"</gpx>\"; } >big.gpx && { cat big.gpx; echo \"<!-- \"; } >open.gpx && ";
+  const struct {
+    std::string label;
+    std::string script;
+    std::string failure;
+  } cases[] = {
+      {"a file", "$Q import big.gpx NEW.DAT", "big.gpx: holds 40000 waypoints"},
+      {"standard input", "$Q import - NEW.DAT <big.gpx", "standard input: holds 40000 waypoints"},
+      {"a FIFO", "mkfifo s.gpx && (cat big.gpx >s.gpx &) && $Q import s.gpx NEW.DAT",
+       "s.gpx: holds 40000 waypoints"},
+      {"unsure, a file", "$Q import open.gpx NEW.DAT",
+       "open.gpx: line 40003: XML error: Error parsing comment"},
+      {"unsure, a pipe", "cat open.gpx | $Q import --format gpx - NEW.DAT",
+       "standard input: line 40003: XML error: Error parsing comment"},
+  };
+  for (const auto& c : cases) {
+    TemporaryFolder folder;
+    EXPECT_EQ(shell(folder, make + c.script), 1) << c.label;
+    const std::string tail =
+        c.failure.ends_with("waypoints") ? "; a waypoint file holds at most 32767\n" : "\n";
+    EXPECT_EQ(readFileText(folder / "err"), "qvwaypoints: " + c.failure + tail) << c.label;
+    EXPECT_FALSE(std::filesystem::exists(folder / "NEW.DAT")) << c.label;
   }
 }
 
