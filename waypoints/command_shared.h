@@ -31,6 +31,8 @@ struct CommandOptions {
   bool noWait = false;
   bool westPositive = false;
   bool routePoints = false;
+  bool wide = false;  // list --wide
+  bool csv = false;   // list --csv
   Datum datum = Datum::wgs84;
   std::optional<FormatChoice> format;  // --format
   std::optional<std::string> encoding;

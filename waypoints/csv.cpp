@@ -498,15 +498,7 @@ class CsvReader {
 };
 
 void writeQuoted(std::ostream& out, std::string_view bytes) {
-  out << '"';
-  for (const char c : escapeText(trimTrailingBlanks(bytes))) {
-    if (c == '"') {
-      out << "\"\"";
-    } else {
-      out << c;
-    }
-  }
-  out << '"';
+  out << csvField(escapeText(trimTrailingBlanks(bytes)));
 }
 
 }  // namespace
@@ -520,6 +512,14 @@ bool looksLikeCsv(std::string_view start) {
 std::vector<WaypointEntry> parseCsv(std::string_view text, std::string_view sourceName,
                                     const CsvOptions& options, ImportNotes& notes) {
   return CsvReader(text, sourceName, options, notes).read();
+}
+
+std::string csvField(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    out += c == '"' ? "\"\"" : std::string(1, c);
+  }
+  return out + '"';
 }
 
 void writeCsv(const RecordSource& records, Datum datum, std::string_view fileName,

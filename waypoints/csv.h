@@ -80,6 +80,9 @@ std::vector<WaypointEntry> parseCsv(std::string_view text, std::string_view sour
 // The records as CSV with the header above, written as they come. Throws
 // base::FatalError naming `fileName` and the page of a record whose position is
 // not on the earth.
+// A CSV field in quotes, a quote in it doubled.
+std::string csvField(std::string_view text);
+
 void writeCsv(const RecordSource& records, Datum datum, std::string_view fileName,
               std::ostream& out);
 

@@ -23,30 +23,41 @@ std::string notAWaypointFile(const TextKind& kind) {
 }  // namespace
 
 const std::string_view listHelp =
-    "usage: qvwaypoints list [--force] [--pair 7980W,7980Y] WAYPOINTFILE\n"
+    "usage: qvwaypoints list [--wide | --csv] [--force] [--pair 7980W,7980Y]\n"
+    "                        WAYPOINTFILE\n"
     "\n"
-    "Shows a line per page: the position in degrees, minutes and seconds and in decimal\n"
-    "degrees (as QVCHART reads it, WGS 72), the code, the spot type, the heading and\n"
-    "distance from the chart centre, what the chart of all waypoints would do with it\n"
-    "(its row, off the west edge, no free row, outside the sector, left out by code or\n"
-    "type) and the texts. A page QVCHART reads otherwise than its digits say is marked.\n"
-    "Then, for each page with both a position and LORAN-C time differences, the distance\n"
-    "from the position to the fix of the time differences (DIST NM) beside the fix's\n"
-    "expected error (EXP NM, 2drms: the radius that holds 95 per cent of fixes, from the\n"
-    "angle at which the lines of position cross there). A page is marked TYPO? only\n"
-    "where the distance is more than the expected error: then the fix's geometry does\n"
-    "not explain it, and a typo in the position or the numbers usually does.\n"
+    "Shows a line per page: the position in decimal degrees (as QVCHART reads it,\n"
+    "WGS 72, east positive), the code, the spot type, what the chart of all\n"
+    "waypoints would do with it (its row, off the west edge, no free row, outside\n"
+    "the sector, left out by code or type) and the name; --wide adds the position\n"
+    "in degrees, minutes and seconds, the heading and distance from the chart\n"
+    "centre and every text. A page QVCHART reads otherwise than its digits say is\n"
+    "marked. Then, for each page with both a position and LORAN-C time\n"
+    "differences, the distance from the position to the fix of the time\n"
+    "differences (DIST NM) beside the fix's expected error (EXP NM, 2drms: the\n"
+    "radius that holds 95 per cent of fixes, from the angle at which the lines of\n"
+    "position cross there). A page is marked TYPO? only where the distance is more\n"
+    "than the expected error: then the fix's geometry does not explain it, and a\n"
+    "typo in the position or the numbers usually does.\n"
     "\n"
+    "  --wide           the whole table (wider than 80 columns)\n"
+    "  --csv            only data: a CSV row a page, decimal degrees as QVCHART reads\n"
+    "                   them (WGS 72, east positive)\n"
     "  --force          list a file that looks like text (GPX, CSV) all the same\n"
     "  --pair A,B       the stations of the time differences (else DEFAULTS here)\n";
 
 void listOptions(cli::ArgumentParser& parser, CommandOptions& options) {
+  parser.flag({"--wide"}, [&] { options.wide = true; });
+  parser.flag({"--csv"}, [&] { options.csv = true; });
   forceOption(parser, options);
   pairOption(parser, options);
 }
 
 int runList(const CommandOptions& options, std::ostream& out, std::ostream&) {
   requireFiles(options, 1);
+  if (options.wide && options.csv) {
+    throw cli::UsageError{"--wide and --csv are two layouts; give one"};
+  }
   const std::filesystem::path path(options.files[0]);
   if (!options.force) {
     if (const auto kind = textKindOf(readStart(path, 512))) {
@@ -64,7 +75,11 @@ int runList(const CommandOptions& options, std::ostream& out, std::ostream&) {
   } catch (const base::FatalError& unreadable) {
     noPair = unreadable.what();
   }
-  out << listWaypoints(contents);
+  if (options.csv) {
+    out << listWaypoints(contents, ListLayout::csv);
+    return cli::exitSuccess;
+  }
+  out << listWaypoints(contents, options.wide ? ListLayout::wide : ListLayout::narrow);
   const std::vector<data::WaypointRecord> pages = chartedPages(contents);
   if (!noPair) {
     out << loranCheck(pages, pair);

@@ -7,6 +7,7 @@
 
 #include "chart/chart_run.h"
 #include "geo/dms.h"
+#include "waypoints/csv.h"
 #include "waypoints/messages.h"
 #include "waypoints/number_text.h"
 #include "waypoints/record_mapping.h"
@@ -86,6 +87,62 @@ std::string pageLine(std::size_t page, const data::WaypointRecord& record,
   return std::string(trimTrailingBlanks(text));
 }
 
+// The narrow table's line: 80 columns at most.
+std::string narrowLine(std::size_t page, const data::WaypointRecord& record,
+                       const chart::Verdict& verdict) {
+  char text[256];
+  const char mark = readingDifference(record) ? otherReadingMark : ' ';
+  char position[32];
+  if (const auto at = recordPosition(record)) {
+    std::snprintf(position, sizeof position, "%9.5f %10.5f", at->latitudeDeg, at->longitudeDeg);
+  } else {
+    std::snprintf(position, sizeof position, "%-20s", "no position");
+  }
+  const bool shortType = record.spotType >= -999 && record.spotType <= 9999;
+  std::snprintf(text, sizeof text, "%5zu%c %s %-5s %4s  %-18s  %s", page, mark, position,
+                codeText(record.code).c_str(),
+                shortType ? std::to_string(record.spotType).c_str() : "?",
+                fateText(verdict).c_str(), visibleText(record.textA).c_str());
+  return std::string(trimTrailingBlanks(text));
+}
+
+std::string csvLine(std::size_t page, const data::WaypointRecord& record,
+                    const chart::Verdict& verdict) {
+  const auto at = recordPosition(record);
+  char measured[64] = ",";
+  if (verdict.measured) {
+    std::snprintf(measured, sizeof measured, "%d,%.2f", verdict.measured->heading,
+                  verdict.measured->distanceNm);
+  }
+  return std::to_string(page) + "," + (at ? degreesText(at->latitudeDeg) : "") + "," +
+         (at ? degreesText(at->longitudeDeg) : "") + "," + csvField(codeText(record.code)) + "," +
+         std::to_string(record.spotType) + "," + measured + "," + csvField(fateText(verdict)) +
+         "," + csvField(visibleText(record.textA)) + "," + csvField(visibleText(record.textB)) +
+         "," + csvField(visibleText(record.textC));
+}
+
+// Each line of `text` broken at blanks into lines of at most `width`
+// columns (a word longer than that on a line of its own).
+std::string wrapped(std::string_view text, std::size_t width) {
+  std::string out;
+  while (!text.empty()) {
+    const std::size_t lineEnd = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, lineEnd);
+    text.remove_prefix(std::min(lineEnd + 1, text.size()));
+    while (line.size() > width) {
+      std::size_t cut = line.rfind(' ', width);
+      cut = cut == std::string_view::npos || cut == 0 ? line.find(' ') : cut;
+      if (cut == std::string_view::npos) {
+        break;
+      }
+      out.append(line.substr(0, cut)) += '\n';
+      line.remove_prefix(cut + 1);
+    }
+    out.append(line) += '\n';
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<chart::Verdict> chartOfAll(const std::vector<data::WaypointRecord>& records) {
@@ -113,39 +170,53 @@ std::vector<data::WaypointRecord> chartedPages(const WaypointFileContents& conte
   return pages;
 }
 
-std::string listWaypoints(const WaypointFileContents& contents) {
+std::string listWaypoints(const WaypointFileContents& contents, ListLayout layout) {
   const std::vector<data::WaypointRecord> pages = chartedPages(contents);
   const std::vector<chart::Verdict> verdicts = chartOfAll(pages);
-  std::string out =
-      " PAGE  LATITUDE       LONGITUDE        DECIMAL (WGS 72, E+)    CODE   SPOT TYPE        "
-      "     HDG   DIST NM  CHART OF ALL        TEXTS\n";
+  if (layout == ListLayout::csv) {
+    std::string out =
+        "page,latitude,longitude,code,spot_type,heading_deg,distance_nm,chart_of_all,name,text_b,"
+        "text_c\n";
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      out += csvLine(i + 1, pages[i], verdicts[i]) + '\n';
+    }
+    return out;
+  }
+  const bool wide = layout == ListLayout::wide;
+  std::string out = wide ? " PAGE  LATITUDE       LONGITUDE        DECIMAL (WGS 72, E+)    CODE   "
+                           "SPOT TYPE        "
+                           "     HDG   DIST NM  CHART OF ALL        TEXTS\n"
+                         : " PAGE   LATITUDE  LONGITUDE CODE  TYPE  CHART OF ALL        NAME\n";
   std::size_t otherReadings = 0;
   for (std::size_t i = 0; i < pages.size(); ++i) {
-    out += pageLine(i + 1, pages[i], verdicts[i]) + '\n';
+    out +=
+        (wide ? pageLine(i + 1, pages[i], verdicts[i]) : narrowLine(i + 1, pages[i], verdicts[i])) +
+        '\n';
     otherReadings += readingDifference(pages[i]) ? 1 : 0;
   }
+  std::string notes;
   if (otherReadings > 0) {
-    out += std::string(1, otherReadingMark) + " " + counted(otherReadings, "page") +
-           " where QVCHART reads the position otherwise than its digits say (shown as QVCHART "
-           "reads it); \"qvwaypoints mend\" writes a copy that reads the same both ways.\n";
+    notes += std::string(1, otherReadingMark) + " " + counted(otherReadings, "page") +
+             " where QVCHART reads the position otherwise than its digits say (shown as QVCHART "
+             "reads it); \"qvwaypoints mend\" writes a copy that reads the same both ways.\n";
   }
   if (contents.records.size() > pages.size()) {
     const std::size_t first = pages.size() + 1;
     const std::size_t last = contents.records.size();
-    out += (first == last
-                ? "Page " + std::to_string(first) + " lies"
-                : "Pages " + std::to_string(first) + " to " + std::to_string(last) + " lie") +
-           " past page " + std::to_string(data::highestPage) +
-           ", the last that QVCHART reaches, and " + (first == last ? "is" : "are") +
-           " not listed.\n";
+    notes += (first == last
+                  ? "Page " + std::to_string(first) + " lies"
+                  : "Pages " + std::to_string(first) + " to " + std::to_string(last) + " lie") +
+             " past page " + std::to_string(data::highestPage) +
+             ", the last that QVCHART reaches, and " + (first == last ? "is" : "are") +
+             " not listed.\n";
   }
   if (contents.trailingBytes > 0) {
-    out += "The file ends in " + partialRecordText(contents.trailingBytes) +
-           (pages.size() > contents.records.size() ? " (listed with its missing bytes as zero)"
-                                                   : " (not charted)") +
-           ".\n";
+    notes += "The file ends in " + partialRecordText(contents.trailingBytes) +
+             (pages.size() > contents.records.size() ? " (listed with its missing bytes as zero)"
+                                                     : " (not charted)") +
+             ".\n";
   }
-  return out;
+  return out + (wide ? notes : wrapped(notes, 80));
 }
 
 }  // namespace qvchart::waypoints

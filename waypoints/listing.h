@@ -29,6 +29,16 @@ std::vector<data::WaypointRecord> chartedPages(const WaypointFileContents& conte
 // table counts them. A note follows when the file holds pages past the last
 // one QVCHART reaches (32767), which are not listed, and when it ends in a
 // partial record.
-std::string listWaypoints(const WaypointFileContents& contents);
+//
+// `narrow` fits 80 columns: page, decimal position (as QVCHART reads it, WGS
+// 72, east positive), code, spot type number, what the chart of all
+// waypoints does with it and the name; its notes wrap at 80. `wide` is the
+// whole table above. `csv` is data only, a row per page under the header
+// page,latitude,longitude,code,spot_type,heading_deg,distance_nm,
+// chart_of_all,name,text_b,text_c; a missing position, heading or distance
+// is an empty field.
+enum class ListLayout { narrow, wide, csv };
+std::string listWaypoints(const WaypointFileContents& contents,
+                          ListLayout layout = ListLayout::narrow);
 
 }  // namespace qvchart::waypoints

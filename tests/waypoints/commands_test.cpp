@@ -344,6 +344,8 @@ TEST(CommandLine, HelpAndUsageErrors) {
       {{"import", "--west-positive", "spots.gpx", "L.DAT"},
        "qvwaypoints: --west-positive is for CSV sources; GPX longitudes are east positive\n"},
       {{"mend", "L.DAT"}, "qvwaypoints: needs 2 files, got 1\n"},
+      {{"list", "--wide", "--csv", "L.DAT"},
+       "qvwaypoints: --wide and --csv are two layouts; give one\n"},
   };
   for (const auto& c : cases) {
     const Outcome result = run(c.args);

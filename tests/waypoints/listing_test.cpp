@@ -45,7 +45,35 @@ TEST(ChartOfAll, LeftOutRecordsDoNotTakeARow) {
 TEST(Listing, ShowsThisTable) {
   WaypointFileContents contents;
   contents.records = listingRecords();
-  EXPECT_EQ(listWaypoints(contents), fixture("listing.txt"));
+  EXPECT_EQ(listWaypoints(contents, ListLayout::wide), fixture("listing.txt"));
+}
+
+TEST(Listing, FitsEightyColumnsByDefault) {
+  WaypointFileContents contents;
+  contents.records = listingRecords();
+  contents.records.push_back(record(27.4904, 82.57, "MISREAD", "", -32768));
+  const std::string listing = listWaypoints(contents);
+  EXPECT_EQ(listing, fixture("listing-80.txt"));
+  std::size_t lineStart = 0;
+  for (std::size_t end = listing.find('\n'); end != std::string::npos;
+       lineStart = end + 1, end = listing.find('\n', lineStart)) {
+    EXPECT_LE(end - lineStart, 80u) << listing.substr(lineStart, end - lineStart);
+  }
+}
+
+TEST(Listing, CsvIsARowAPageAsQvchartReadsIt) {
+  WaypointFileContents contents;
+  data::WaypointRecord quoted = record(27.4904, 82.4542, "A \"Q\", B", "C1", 2);
+  quoted.textB = "grouper";
+  contents.records = {quoted, record(std::nan(""), 82.5, "BROKEN", "", 1),
+                      record(27.4904, 82.57, "MISREAD", "", 1)};
+  EXPECT_EQ(listWaypoints(contents, ListLayout::csv),
+            "page,latitude,longitude,code,spot_type,heading_deg,distance_nm,chart_of_all,name,"
+            "text_b,text_c\n"
+            "1,27.817777778,-82.761666667,\"C1\",2,115,0.00,\"left out by code\",\"A \"\"Q\"\", "
+            "B\",\"grouper\",\"\"\n"
+            "2,,,\"\",1,,,\"no heading, listed\",\"BROKEN\",\"\",\"\"\n"
+            "3,27.817777778,-82.961111111,\"\",1,270,10.61,\"row 150\",\"MISREAD\",\"\",\"\"\n");
 }
 
 TEST(Listing, PartialLastRecordIsChartedWhereTheCountRoundsUpToIt) {
@@ -78,7 +106,7 @@ TEST(Listing, SaysWhenTheFileEndsInAPartialRecord) {
   contents.records = {record(27.3, 82.5, "", "", 1)};
   contents.trailingBytes = 100;
   contents.partialRecord = data::WaypointRecord{};
-  const std::string listing = listWaypoints(contents);
+  const std::string listing = listWaypoints(contents, ListLayout::wide);
   EXPECT_TRUE(listing.ends_with(
       "\n    2  00 00 00.00 N  000 00 00.00 W    0.000000    0.000000         type 0          "
       "       93   5022.85  outside the sector   |  |\n"
@@ -101,7 +129,7 @@ TEST(Listing, SaysWhichPagesLiePastTheLastPageQvchartReaches) {
   for (const auto& c : cases) {
     WaypointFileContents contents;
     contents.records.assign(c.records, record(27.3, 82.5, "", "", 8));
-    const std::string listing = listWaypoints(contents);
+    const std::string listing = listWaypoints(contents, ListLayout::wide);
     EXPECT_NE(listing.find("\n32767  27 30 00.00 N"), std::string::npos) << c.records;
     EXPECT_EQ(listing.find("\n32768 "), std::string::npos) << c.records;
     if (c.note == nullptr) {
@@ -117,7 +145,7 @@ TEST(Listing, MarksPagesQvchartReadsOtherwiseThanTheirDigits) {
   WaypointFileContents contents;
   contents.records = {record(27.4904, 82.4542, "CENTRE", "", 1),
                       record(27.4904, 82.57, "MISREAD", "", 1)};
-  const std::string listing = listWaypoints(contents);
+  const std::string listing = listWaypoints(contents, ListLayout::wide);
   EXPECT_NE(listing.find("\n    1  27 49 04.00 N  082 45 42.00 W"), std::string::npos) << listing;
   EXPECT_NE(listing.find("\n    2* 27 49 04.00 N  082 57 40.00 W"), std::string::npos) << listing;
   EXPECT_TRUE(listing.ends_with(
