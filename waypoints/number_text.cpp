@@ -1,8 +1,9 @@
 #include "waypoints/number_text.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdio>
+#include <string_view>
 
 namespace qvchart::waypoints {
 
@@ -13,9 +14,27 @@ std::string exactNumber(double value) {
 }
 
 std::string degreesText(double degrees) {
-  std::array<char, 64> buffer{};
-  std::snprintf(buffer.data(), buffer.size(), "%.9f", degrees);
-  return buffer.data();
+  // Room for the largest double's 309 integer digits, sign, point and decimals.
+  std::array<char, 330> buffer{};
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), degrees,
+                                    std::chars_format::fixed, 9);
+  return std::string(buffer.data(), result.ptr);
+}
+
+void appendPadded(std::string& text, long long value, int width) {
+  std::array<char, 24> digits{};
+  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+  const std::string_view written(digits.data(),
+                                 static_cast<std::size_t>(result.ptr - digits.data()));
+  const bool negative = value < 0;
+  if (negative) {
+    text += '-';
+  }
+  const std::size_t shown = written.size();
+  for (std::size_t i = shown; i < static_cast<std::size_t>(std::max(width, 0)); ++i) {
+    text += '0';
+  }
+  text += written.substr(negative ? 1 : 0);
 }
 
 }  // namespace qvchart::waypoints

@@ -9,5 +9,8 @@ namespace qvchart::waypoints {
 // decimals.
 std::string exactNumber(double value);
 std::string degreesText(double degrees);
+// `value` added to `text` in at least `width` characters, sign included,
+// zeros after the sign filling it out ("-05" for -5 in 3).
+void appendPadded(std::string& text, long long value, int width);
 
 }  // namespace qvchart::waypoints

@@ -149,10 +149,16 @@ bool onEarth(double latitude, double longitudeWest) {
 // "27 49 04.00 N" from signed degrees, seconds to hundredths.
 std::string angleDmsText(double degrees, char positive, char negative, int degreeDigits) {
   const auto hundredths = static_cast<long long>(std::llround(std::fabs(degrees) * 360000.0));
-  char text[48];
-  std::snprintf(text, sizeof text, "%0*lld %02lld %02lld.%02lld %c", degreeDigits,
-                hundredths / 360000, hundredths / 6000 % 60, hundredths / 100 % 60,
-                hundredths % 100, degrees < 0 ? negative : positive);
+  std::string text;
+  appendPadded(text, hundredths / 360000, degreeDigits);
+  text += ' ';
+  appendPadded(text, hundredths / 6000 % 60, 2);
+  text += ' ';
+  appendPadded(text, hundredths / 100 % 60, 2);
+  text += '.';
+  appendPadded(text, hundredths % 100, 2);
+  text += ' ';
+  text += degrees < 0 ? negative : positive;
   return text;
 }
 
