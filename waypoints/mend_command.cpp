@@ -41,10 +41,11 @@ std::optional<double> mended(double dms) {
 const std::string_view mendHelp =
     "usage: qvwaypoints mend [--no-wait] [--quiet] WAYPOINTFILE COPY\n"
     "\n"
-    "Writes COPY, a copy of WAYPOINTFILE in which each latitude and longitude that QVCHART\n"
-    "reads otherwise than its digits say (83.1 read as 83 10' 40\") is replaced by the\n"
-    "nearest number that reads the same both ways, and lists each page changed. Nothing\n"
-    "else changes; COPY must not exist, so WAYPOINTFILE is never written over.\n"
+    "Writes COPY, a copy of WAYPOINTFILE in which each latitude and longitude that\n"
+    "QVCHART reads otherwise than its digits say (83.1 read as 83 10' 40\") is\n"
+    "replaced by the nearest number that reads the same both ways, and lists each\n"
+    "page changed. Nothing else changes; COPY must not exist, so WAYPOINTFILE is\n"
+    "never written over.\n"
     "\n"
     "  --no-wait        fail at once while another qvwaypoints writes COPY\n"
     "  --quiet          no notes, only errors\n";

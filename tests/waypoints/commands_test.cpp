@@ -313,6 +313,25 @@ TEST(Export, UnwritableRecordsLeaveNoFile) {
   EXPECT_EQ(folder.names(), (std::vector<std::string>{"LOCATION.DAT", "PARTIAL.DAT"}));
 }
 
+TEST(CommandLine, EveryHelpFitsEightyColumns) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help"},
+                                             {"import", "--help"},
+                                             {"export", "--help"},
+                                             {"list", "--help"},
+                                             {"mend", "--help"},
+                                             {"from-loran", "--help"},
+                                             {"to-loran", "--help"},
+                                             {"stations", "--help"}}) {
+    const std::string help = run(args).out;
+    ASSERT_FALSE(help.empty()) << args[0];
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_LE(line.size(), 80u) << args[0] << ": " << line;
+    }
+  }
+}
+
 TEST(CommandLine, HelpAndUsageErrors) {
   EXPECT_TRUE(run({"--help"}).out.starts_with("usage: qvwaypoints COMMAND"));
   EXPECT_TRUE(run({"import", "--help"}).out.starts_with("usage: qvwaypoints import"));
