@@ -103,17 +103,4 @@ std::string numberForm(double value) {
   return sign + (plain ? positional(decimal) : exponential(decimal)) + " ";
 }
 
-std::optional<std::int16_t> roundToInt16(double value) {
-  if (!std::isfinite(value)) {
-    return std::nullopt;
-  }
-  // The default mode: halves to even. rint, unlike nearbyint, may raise the
-  // inexact flag, which nothing reads; it is then a few instructions, no call.
-  const double rounded = std::rint(value);
-  if (rounded < -32768.0 || rounded > 32767.0) {
-    return std::nullopt;
-  }
-  return static_cast<std::int16_t>(rounded);
-}
-
 }  // namespace qvchart::base

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,7 +18,19 @@ std::string numberForm(double value);
 
 // A 16-bit signed integer from a double: the nearest integer, exact halves to
 // the even neighbour. Nothing for a value that is not finite or lies outside
-// -32768..32767 once rounded.
-std::optional<std::int16_t> roundToInt16(double value);
+// -32768..32767 once rounded. Inline: the chart run rounds two offsets of
+// every waypoint it places.
+inline std::optional<std::int16_t> roundToInt16(double value) {
+  if (!std::isfinite(value)) {
+    return std::nullopt;
+  }
+  // The default mode: halves to even. rint, unlike nearbyint, may raise the
+  // inexact flag, which nothing reads; it is then a few instructions, no call.
+  const double rounded = std::rint(value);
+  if (rounded < -32768.0 || rounded > 32767.0) {
+    return std::nullopt;
+  }
+  return static_cast<std::int16_t>(rounded);
+}
 
 }  // namespace qvchart::base
