@@ -47,6 +47,7 @@ void keepListShown(io::Console& console, bool listed) {
 void printTitleAndPage(Session& session, const chart::ChartTable& table, std::string_view title,
                        int dateColumn) {
   io::PrinterPort& printer = session.printer;
+  io::PrinterBatch batch(printer);
   printer.endLine();
   printer.sendText(title);
   printer.tabTo(dateColumn);
@@ -58,6 +59,7 @@ void printTitleAndPage(Session& session, const chart::ChartTable& table, std::st
       chart::PageOutcome::mapError) {
     throw base::FatalError("printed chart", "MAP ERROR: a chart row breaks the coastline table");
   }
+  batch.finish();
 }
 
 // The selection dialogue's state, fresh each time the dialogue starts.

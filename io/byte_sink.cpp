@@ -57,8 +57,10 @@ ssize_t writeHoldingBackSigpipe(int fd, std::span<const std::uint8_t> bytes) {
 // Writes all bytes to a descriptor, retrying short writes and interrupted
 // calls; on a non-blocking descriptor, waits for room in slices, so that
 // `whileBlocked` (run after every slice and every interruption) can notice
-// Ctrl-C and resizes. Returns 0 or the errno of the failure.
-int writeAll(int fd, std::span<const std::uint8_t> bytes, const WhileBlocked& whileBlocked) {
+// Ctrl-C and resizes. Returns 0 or the errno of the failure; `waited`
+// becomes true when the descriptor had no room for a while.
+int writeAll(int fd, std::span<const std::uint8_t> bytes, const WhileBlocked& whileBlocked,
+             bool& waited) {
   bool stalled = false;
   while (!bytes.empty()) {
     const ssize_t n = writeHoldingBackSigpipe(fd, bytes);
@@ -68,6 +70,7 @@ int writeAll(int fd, std::span<const std::uint8_t> bytes, const WhileBlocked& wh
       continue;
     }
     if (errno == EAGAIN) {
+      waited = true;
       pollfd room{fd, POLLOUT, 0};
       // A device that cannot tell when it has room says so at once; the
       // wait between tries is then this one.
@@ -150,7 +153,7 @@ class PathSink : public ByteSink {
       }
       passBytesUnchanged(fd_);
     }
-    if (const int error = writeAll(fd_, bytes, whileBlocked_)) {
+    if (const int error = writeAll(fd_, bytes, whileBlocked_, waited_)) {
       throw base::FatalError("printer " + path_, "write failed: " + systemReason(error));
     }
   }
@@ -165,6 +168,8 @@ class PathSink : public ByteSink {
       throw base::FatalError("printer " + path_, "close failed: " + systemReason(errno));
     }
   }
+
+  bool hasWaited() const override { return waited_; }
 
   void keepOff(std::vector<OwnFile> ownFiles) override {
     ownFiles_ = std::move(ownFiles);
@@ -191,6 +196,7 @@ class PathSink : public ByteSink {
   std::string path_;
   WhileBlocked whileBlocked_;
   int fd_ = -1;
+  bool waited_ = false;
   std::vector<OwnFile> ownFiles_;
 };
 
@@ -208,7 +214,7 @@ class CommandSink : public ByteSink {
     if (!child_) {
       start();
     }
-    if (const int error = writeAll(child_->input(), bytes, whileBlocked_)) {
+    if (const int error = writeAll(child_->input(), bytes, whileBlocked_, waited_)) {
       const std::string why = error == EPIPE ? "stopped taking data: " + howItStopped()
                                              : "write failed: " + systemReason(error);
       throw failure(why);
@@ -239,6 +245,8 @@ class CommandSink : public ByteSink {
     child_.reset();
     return cutShort ? std::optional<std::string>(named()) : std::nullopt;
   }
+
+  bool hasWaited() const override { return waited_; }
 
  private:
   std::string named() const { return "printer command \"" + command_ + "\""; }
@@ -309,6 +317,7 @@ class CommandSink : public ByteSink {
   std::string command_;
   WhileBlocked whileBlocked_;
   std::optional<process::ChildProcess> child_;
+  bool waited_ = false;
 };
 
 }  // namespace

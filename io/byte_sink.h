@@ -40,6 +40,9 @@ class ByteSink {
   // FatalError naming both, and so does one that has become one when it is
   // opened. A spool command is the user's to choose and is not looked into.
   virtual void keepOff(std::vector<OwnFile> ownFiles) { (void)ownFiles; }
+  // Whether a write has had to wait for the destination to take bytes (a
+  // slow device or spool command); a file never does.
+  virtual bool hasWaited() const { return false; }
 };
 
 // The printer destination as QVCHART_PRINTER names it: a path (a file,

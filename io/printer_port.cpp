@@ -62,12 +62,38 @@ void PrinterPort::endLine() {
   static constexpr std::uint8_t lineEnd[] = {carriageReturn, lineFeed};
   emit(lineEnd);
   column_ = 1;
+  if (batching_ && sink_.hasWaited()) {
+    flush();
+  }
 }
 
 void PrinterPort::emit(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) {
     return;
   }
+  if (!batching_) {
+    write(bytes);
+    return;
+  }
+  held_.insert(held_.end(), bytes.begin(), bytes.end());
+  if (held_.size() >= batchBytes) {
+    flush();
+  }
+}
+
+void PrinterPort::flush() {
+  if (held_.empty()) {
+    return;
+  }
+  // Taken out first: a write that throws leaves nothing held to send again.
+  std::vector<std::uint8_t> bytes;
+  bytes.swap(held_);
+  write(bytes);
+  bytes.clear();
+  held_.swap(bytes);
+}
+
+void PrinterPort::write(std::span<const std::uint8_t> bytes) {
   if (beforeWrite_) {
     beforeWrite_();
   }
@@ -75,6 +101,28 @@ void PrinterPort::emit(std::span<const std::uint8_t> bytes) {
   if (afterWrite_) {
     afterWrite_();
   }
+}
+
+PrinterBatch::PrinterBatch(PrinterPort& port) : port_(port) {
+  port_.flush();
+  port_.batching_ = true;
+}
+
+PrinterBatch::~PrinterBatch() {
+  if (!open_) {
+    return;
+  }
+  try {
+    finish();
+  } catch (...) {
+    // The failure on its way is the one reported.
+  }
+}
+
+void PrinterBatch::finish() {
+  open_ = false;
+  port_.batching_ = false;
+  port_.flush();
 }
 
 }  // namespace qvchart::io

@@ -13,8 +13,16 @@ namespace qvchart::io {
 
 // The byte channel to the printer. Bytes pass unchanged, in order, with no
 // line folding; the printer column counts every byte since the last CR LF.
+//
+// Bytes sent while a batch is open (PrinterBatch) are held and reach the
+// sink in few large writes, batchBytes or more at a time. Once the sink has
+// had to wait for its destination (ByteSink::hasWaited), the bytes held go
+// out at every line end instead, so that what the printer has taken keeps
+// up with the lines sent. Outside a batch every send is one write.
 class PrinterPort {
  public:
+  static constexpr std::size_t batchBytes = 32768;
+
   // beforeWrite runs before every write to the sink (the program shows the
   // screen then, since a printer write may block), afterWrite after every
   // write the sink took.
@@ -35,12 +43,37 @@ class PrinterPort {
   std::int64_t column() const { return column_; }
 
  private:
+  friend class PrinterBatch;
+
   void emit(std::span<const std::uint8_t> bytes);
+  // Writes the bytes held, if any.
+  void flush();
+  void write(std::span<const std::uint8_t> bytes);
 
   ByteSink& sink_;
   std::function<void()> beforeWrite_;
   std::function<void()> afterWrite_;
   std::int64_t column_ = 1;
+  bool batching_ = false;
+  std::vector<std::uint8_t> held_;
+};
+
+// Holds the bytes sent to `port` for the batch's life. finish() writes what
+// is held and ends the batch; a batch left without it (an exception on its
+// way) still writes what it holds, so that the printer gets every byte sent
+// before the failure, and drops a second failure of the sink.
+class PrinterBatch {
+ public:
+  explicit PrinterBatch(PrinterPort& port);
+  ~PrinterBatch();
+  PrinterBatch(const PrinterBatch&) = delete;
+  PrinterBatch& operator=(const PrinterBatch&) = delete;
+
+  void finish();
+
+ private:
+  PrinterPort& port_;
+  bool open_ = true;
 };
 
 }  // namespace qvchart::io

@@ -52,6 +52,7 @@ class StallingSink : public io::ByteSink {
   void write(std::span<const std::uint8_t> bytes) override {
     const int slices = writes_ < stalls_.size() ? stalls_[writes_] : 0;
     ++writes_;
+    waited_ = waited_ || slices > 0;
     for (int slice = 0; slice < slices; ++slice) {
       clock_.now += 100ms;
       whileBlocked();
@@ -59,6 +60,7 @@ class StallingSink : public io::ByteSink {
     }
     taken.write(bytes);
   }
+  bool hasWaited() const override { return waited_; }
 
   std::function<void()> whileBlocked = [] {};
   testing_support::MemorySink taken;
@@ -69,6 +71,7 @@ class StallingSink : public io::ByteSink {
   const io::Console& console_;
   std::vector<int> stalls_;
   std::size_t writes_ = 0;
+  bool waited_ = false;
 };
 
 // A whole run wired as qvchart wires its printer: the notice around every

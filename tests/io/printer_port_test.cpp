@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,6 +89,100 @@ TEST(PrinterPort, RunsItsHooksAroundEveryWriteTheSinkTook) {
   PrinterPort refused(*full, {}, [&] { ++after; });
   EXPECT_THROW(refused.sendText("A"), base::FatalError);
   EXPECT_EQ(after, 0);
+}
+
+// Keeps each write apart; `waiting` stands for a destination slow to take
+// bytes.
+class WriteRecordingSink : public ByteSink {
+ public:
+  void write(std::span<const std::uint8_t> bytes) override {
+    writes.emplace_back(bytes.begin(), bytes.end());
+  }
+  bool hasWaited() const override { return waiting; }
+
+  std::vector<std::string> writes;
+  bool waiting = false;
+};
+
+std::string joined(const std::vector<std::string>& writes) {
+  std::string all;
+  for (const std::string& write : writes) {
+    all += write;
+  }
+  return all;
+}
+
+// 100 lines of 1000 bytes each: a page's worth of chart rows.
+void sendRows(PrinterPort& printer) {
+  for (int row = 0; row < 100; ++row) {
+    printer.sendText(std::string(1000, static_cast<char>('A' + row % 26)));
+    printer.endLine();
+  }
+}
+
+TEST(PrinterBatch, HoldsTheBytesForFewLargeWritesInTheirOrder) {
+  WriteRecordingSink unbatchedSink;
+  PrinterPort unbatched(unbatchedSink);
+  sendRows(unbatched);
+  ASSERT_EQ(unbatchedSink.writes.size(), 200u);
+
+  WriteRecordingSink sink;
+  int hooks = 0;
+  PrinterPort printer(sink, [&] { ++hooks; });
+  printer.sendText("BEFORE");
+  {
+    PrinterBatch batch(printer);
+    sendRows(printer);
+    EXPECT_EQ(printer.column(), 1);
+    batch.finish();
+  }
+  printer.sendText("AFTER");
+  EXPECT_EQ(joined(sink.writes), "BEFORE" + joined(unbatchedSink.writes) + "AFTER");
+  // BEFORE, three full batches and the rest, AFTER.
+  ASSERT_EQ(sink.writes.size(), 6u);
+  for (std::size_t i = 1; i <= 3; ++i) {
+    EXPECT_GE(sink.writes[i].size(), PrinterPort::batchBytes);
+    EXPECT_LT(sink.writes[i].size(), PrinterPort::batchBytes + 1002);
+  }
+  EXPECT_EQ(hooks, 6);
+}
+
+TEST(PrinterBatch, ASinkThatHasWaitedGetsALineAWrite) {
+  WriteRecordingSink sink;
+  PrinterPort printer(sink);
+  PrinterBatch batch(printer);
+  printer.sendText("TITLE");
+  printer.tabTo(10);
+  sink.waiting = true;
+  sendRows(printer);
+  printer.sendText("END");
+  EXPECT_EQ(sink.writes.size(), 100u);
+  EXPECT_EQ(sink.writes.front(), "TITLE    " + std::string(1000, 'A') + "\r\n");
+  EXPECT_EQ(sink.writes.back(), std::string(1000, 'V') + "\r\n");
+  batch.finish();
+  EXPECT_EQ(sink.writes.back(), "END");
+}
+
+TEST(PrinterBatch, ABatchLeftByAFailureStillSendsWhatItHolds) {
+  WriteRecordingSink sink;
+  PrinterPort printer(sink);
+  try {
+    PrinterBatch batch(printer);
+    printer.sendText("ROW");
+    printer.endLine();
+    throw std::runtime_error("map error");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(joined(sink.writes), "ROW\r\n");
+
+  // A sink that fails is not written to again by the batch it failed in.
+  auto full = openPrinterDestination("/dev/full");
+  PrinterPort refused(*full);
+  {
+    PrinterBatch batch(refused);
+    refused.sendText(std::string(PrinterPort::batchBytes - 1, 'X'));
+    EXPECT_THROW(refused.sendText("Y"), base::FatalError);
+  }
 }
 
 TEST(PrinterDestination, AFileIsOpenedOnTheFirstByteAndAppendedTo) {
