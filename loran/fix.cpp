@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -18,7 +19,16 @@ namespace {
 constexpr double degreesPerRadian = 180.0 / std::numbers::pi;
 constexpr int largestIterationCount = 50;
 constexpr double settledResidualUs = 1e-9;
-constexpr double settledStepMetres = 1e-5;
+// A Newton step this short, with a second-order term within
+// settledCorrectionMetres, is the last.
+constexpr double settledStepMetres = 0.01;
+constexpr double settledCorrectionMetres = 1e-6;
+// A second-order term longer than this, or than this part of its step, is
+// not applied: the step is too long for the expansion to hold, and where two
+// crossings lie a few kilometres apart Newton's own path decides which one a
+// start settles on.
+constexpr double largestCorrectionMetres = 100.0;
+constexpr double largestCorrectionPart = 0.05;
 constexpr double acceptedResidualUs = 0.001;
 // A Newton step longer than this is shortened to it, so that a start far from
 // the crossing walks towards it rather than leaping past the chain.
@@ -38,16 +48,27 @@ const GeographicLib::Geodesic& wgs84() {
   return GeographicLib::Geodesic::WGS84();
 }
 
-// The travel time to a station and its rate of change with the receiver's
-// position, microseconds and microseconds per metre north and east.
+// The travel time to a station, its rate of change with the receiver's
+// position (microseconds per metre north and east), and its curvature there.
+//
+// The level lines of the distance d to a station are geodesic circles about
+// it; d's second derivative across the line to the station is the circle's
+// geodesic curvature, on a sphere of radius R cot(d / R) / R (M. P. do Carmo,
+// "Differential Geometry of Curves and Surfaces", 1976, sec. 4-4), and 0
+// along it. With T' = dT/dd the travel time's second derivatives are
+// T' kappa (I - u u^T) + T'' u u^T, u the unit vector towards the station;
+// T'' (from the secondary phase factor's 2 a0 / t^3) is smaller than
+// T' kappa by 2 a0 / t^2 and left out. R is the Gaussian radius sqrt(M N)
+// at the receiver: the step it shapes is confirmed by the exact model.
 struct TravelTime {
   double timeUs;
   double perMetreNorth;
   double perMetreEast;
   double distanceMetres;
+  std::array<double, 3> curvature;  // north-north, north-east, east-east, us per square metre
 };
 
-TravelTime travelTime(Position receiver, Position station) {
+TravelTime travelTime(Position receiver, Position station, double gaussianRadius) {
   double s12 = 0;
   double azi1 = 0;
   double azi2 = 0;
@@ -56,53 +77,123 @@ TravelTime travelTime(Position receiver, Position station) {
   const double t = s12 / metresPerMicrosecond;
   const double perMetre = (1.0 + secondaryPhaseFactorSlope(t)) / metresPerMicrosecond;
   const double azimuth = azi1 / degreesPerRadian;
+  const double cosAzimuth = std::cos(azimuth);
+  const double sinAzimuth = std::sin(azimuth);
+  const double kappa = perMetre / (gaussianRadius * std::tan(s12 / gaussianRadius));
   // Moving the receiver along the geodesic's azimuth shortens it.
-  return {propagationTimeUs(s12), -perMetre * std::cos(azimuth), -perMetre * std::sin(azimuth),
-          s12};
+  return {propagationTimeUs(s12),
+          -perMetre * cosAzimuth,
+          -perMetre * sinAzimuth,
+          s12,
+          {kappa * sinAzimuth * sinAzimuth, -kappa * sinAzimuth * cosAzimuth,
+           kappa * cosAzimuth * cosAzimuth}};
+}
+
+// The radii of curvature in the meridian, M, and in the prime vertical, N,
+// and dM/dphi, at a latitude.
+struct Radii {
+  double meridian;
+  double primeVertical;
+  double meridianSlope;
+};
+
+Radii radiiAt(double latitudeDeg) {
+  const double a = wgs84().EquatorialRadius();
+  const double f = wgs84().Flattening();
+  const double e2 = f * (2 - f);
+  const double phi = latitudeDeg / degreesPerRadian;
+  const double sinPhi = std::sin(phi);
+  const double w = std::sqrt(1 - e2 * sinPhi * sinPhi);
+  const double meridian = a * (1 - e2) / (w * w * w);
+  return {meridian, a / w, 3 * meridian * e2 * sinPhi * std::cos(phi) / (w * w)};
 }
 
 struct Residuals {
   std::array<double, 2> valueUs;
-  Gradients jacobian;  // [equation][north, east]
-  bool withinReach;    // every station within reachMetres
+  Gradients jacobian;                            // [equation][north, east]
+  std::array<std::array<double, 3>, 2> hessian;  // [equation][nn, ne, ee]
+  bool withinReach;                              // every station within reachMetres
+  double fromReachEdgeMetres;                    // the least |distance - reachMetres|
+  Radii radii;
 };
 
 Residuals residualsAt(const StationPair& pair, TimeDifferences measured, Position p) {
-  const TravelTime master = travelTime(p, pair.first.chain->master.position);
+  Residuals r{};
+  r.radii = radiiAt(p.latitudeDeg);
+  const double gaussianRadius = std::sqrt(r.radii.meridian * r.radii.primeVertical);
+  const TravelTime master = travelTime(p, pair.first.chain->master.position, gaussianRadius);
   const std::array<const StationId*, 2> stations{&pair.first, &pair.second};
   const std::array<double, 2> targets{measured.firstUs, measured.secondUs};
-  Residuals r{};
   bool reach = master.distanceMetres <= reachMetres;
+  double edge = std::abs(master.distanceMetres - reachMetres);
   for (std::size_t i = 0; i < 2; ++i) {
-    const TravelTime secondary = travelTime(p, stations[i]->secondary->station.position);
+    const TravelTime secondary =
+        travelTime(p, stations[i]->secondary->station.position, gaussianRadius);
     r.valueUs[i] =
         stations[i]->secondary->emissionDelayUs + secondary.timeUs - master.timeUs - targets[i];
     r.jacobian[i] = {secondary.perMetreNorth - master.perMetreNorth,
                      secondary.perMetreEast - master.perMetreEast};
+    for (std::size_t k = 0; k < 3; ++k) {
+      r.hessian[i][k] = secondary.curvature[k] - master.curvature[k];
+    }
     reach = reach && secondary.distanceMetres <= reachMetres;
+    edge = std::min(edge, std::abs(secondary.distanceMetres - reachMetres));
   }
   r.withinReach = reach;
+  r.fromReachEdgeMetres = edge;
   return r;
 }
 
 // One step of `northMetres`, `eastMetres` on the ellipsoid, by the radii of
 // curvature in the meridian and the prime vertical at the latitude.
 std::optional<Position> moved(Position p, double northMetres, double eastMetres) {
-  const double a = wgs84().EquatorialRadius();
-  const double f = wgs84().Flattening();
-  const double e2 = f * (2 - f);
-  const double phi = p.latitudeDeg / degreesPerRadian;
-  const double w = std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi));
-  const double meridianRadius = a * (1 - e2) / (w * w * w);
-  const double primeVerticalRadius = a / w;
-  const double latitude = p.latitudeDeg + northMetres / meridianRadius * degreesPerRadian;
+  const Radii radii = radiiAt(p.latitudeDeg);
+  const double latitude = p.latitudeDeg + northMetres / radii.meridian * degreesPerRadian;
   if (!(std::abs(latitude) < largestLatitudeDeg)) {
     return std::nullopt;
   }
   double longitude =
-      p.longitudeDeg + eastMetres / (primeVerticalRadius * std::cos(phi)) * degreesPerRadian;
+      p.longitudeDeg + eastMetres /
+                           (radii.primeVertical * std::cos(p.latitudeDeg / degreesPerRadian)) *
+                           degreesPerRadian;
   longitude = std::remainder(longitude, 360.0);
   return Position{latitude, longitude};
+}
+
+// The second-order term y of a Newton step d = (north, east) from `r`'s
+// point at `latitudeDeg`. The residuals after a step x are r + J x + w(x),
+//
+//   w_i(x) = x^T H_i x / 2 + J_i q(x),
+//
+// H_i the residuals' second derivatives in metres along the geodesics from
+// the point, and q(x) what `moved`'s straight step in latitude and longitude
+// gains on the geodesic step: half the Christoffel symbols of the metric
+// ds^2 = M^2 dphi^2 + N^2 cos^2 phi dlambda^2 applied to the step,
+//
+//   q_north = M' n^2 / (2 M^2) + tan phi e^2 / (2 N),  q_east = -tan phi n e / N
+//
+// (M. P. do Carmo, "Riemannian Geometry", 1992, ch. 3). The step
+// x = d - y, y = J^-1 w(d), solves r + J x + w(x) = 0 to second order
+// (Chebyshev's method; J. F. Traub, "Iterative Methods for the Solution of
+// Equations", 1964, sec. 5.1), and |y| is how far the Newton step falls
+// short of it.
+template <typename Solve>
+std::array<double, 2> secondOrderTerm(const Residuals& r, const Solve& solve, double latitudeDeg,
+                                      double north, double east) {
+  const double n = north;
+  const double e = east;
+  const Radii& radii = r.radii;
+  const double tanPhi = std::tan(latitudeDeg / degreesPerRadian);
+  const double qNorth = radii.meridianSlope * n * n / (2 * radii.meridian * radii.meridian) +
+                        tanPhi * e * e / (2 * radii.primeVertical);
+  const double qEast = -tanPhi * n * e / radii.primeVertical;
+  std::array<double, 2> w{};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto& h = r.hessian[i];
+    w[i] = (h[0] * n * n + 2 * h[1] * n * e + h[2] * e * e) / 2 + r.jacobian[i][0] * qNorth +
+           r.jacobian[i][1] * qEast;
+  }
+  return solve(w);
 }
 
 double largestMagnitude(const std::array<double, 2>& values) {
@@ -132,13 +223,9 @@ struct Known {
 constexpr double backAtKnownMetres = 1.0;
 
 Known knownAt(Position p) {
-  const double a = wgs84().EquatorialRadius();
-  const double f = wgs84().Flattening();
-  const double e2 = f * (2 - f);
-  const double phi = p.latitudeDeg / degreesPerRadian;
-  const double w = std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi));
-  return {p, a * (1 - e2) / (w * w * w) / degreesPerRadian,
-          a / w * std::cos(phi) / degreesPerRadian};
+  const Radii radii = radiiAt(p.latitudeDeg);
+  return {p, radii.meridian / degreesPerRadian,
+          radii.primeVertical * std::cos(p.latitudeDeg / degreesPerRadian) / degreesPerRadian};
 }
 
 bool near(const std::vector<Known>& known, Position p, double metres) {
@@ -173,8 +260,14 @@ Settled refine(const StationPair& pair, TimeDifferences measured, Position start
     if (!(std::abs(determinant) > smallestDeterminant)) {
       return Settled::none;
     }
-    double north = -(j[1][1] * r.valueUs[0] - j[0][1] * r.valueUs[1]) / determinant;
-    double east = -(j[0][0] * r.valueUs[1] - j[1][0] * r.valueUs[0]) / determinant;
+    // J^-1 v, north and east.
+    const auto solve = [&](const std::array<double, 2>& v) {
+      return std::array<double, 2>{(j[1][1] * v[0] - j[0][1] * v[1]) / determinant,
+                                   (j[0][0] * v[1] - j[1][0] * v[0]) / determinant};
+    };
+    const std::array<double, 2> newton = solve(r.valueUs);
+    double north = -newton[0];
+    double east = -newton[1];
     const double length = std::hypot(north, east);
     if (length > longestStepMetres) {
       north *= longestStepMetres / length;
@@ -183,22 +276,41 @@ Settled refine(const StationPair& pair, TimeDifferences measured, Position start
     if (length < backAtKnownMetres && near(known, p, backAtKnownMetres)) {
       return Settled::known;
     }
+    const std::array<double, 2> y = secondOrderTerm(r, solve, p.latitudeDeg, north, east);
+    const double correction = std::hypot(y[0], y[1]);
+    const bool settled = length <= settledStepMetres && correction <= settledCorrectionMetres &&
+                         r.fromReachEdgeMetres > 2 * length;
+    // The first step, from a start that may be a kilometre off, lands within
+    // millimetres with the second-order term rather than within metres.
+    // Later steps are left as Newton's, whose path from a start that reaches
+    // no crossing is as it was.
+    if ((iteration == 0 && correction <= largestCorrectionMetres &&
+         correction <= largestCorrectionPart * length) ||
+        settled) {
+      north -= y[0];
+      east -= y[1];
+    }
+    if (settled) {
+      // The point after this step lies within a millionth of a millimetre of
+      // the crossing: Newton's method converges quadratically, and its
+      // second-order term is within settledCorrectionMetres. The gradients
+      // and whether the stations are within reach are those here, within a
+      // centimetre, as near as they tell.
+      if (largestMagnitude(r.valueUs) > acceptedResidualUs) {
+        return Settled::none;
+      }
+      const std::optional<Position> next = moved(p, north, east);
+      if (!next) {
+        return Settled::none;
+      }
+      out = {*next, r.jacobian, r.withinReach, travelled + length};
+      return Settled::crossing;
+    }
     const std::optional<Position> next = moved(p, north, east);
     if (!next) {
       return Settled::none;
     }
     travelled += std::min(length, longestStepMetres);
-    if (length <= settledStepMetres) {
-      // A step this short leaves the residuals at the last point within a
-      // ten-millionth of a microsecond of those after it (no gradient of a
-      // time difference passes 0.01 us per metre), and the gradients and
-      // distances as they were.
-      if (largestMagnitude(r.valueUs) > acceptedResidualUs) {
-        return Settled::none;
-      }
-      out = {*next, r.jacobian, r.withinReach, travelled};
-      return Settled::crossing;
-    }
     p = *next;
   }
   const Residuals r = residualsAt(pair, measured, p);
