@@ -295,7 +295,10 @@ class OversizedSource {
     if (count && *count + recordsBefore_ > data::largestRecordCount) {
       throw tooManyRecords(target, *count + recordsBefore_, data::largestRecordCount);
     }
-    return dropped_ ? readTextFile(source) : kept;
+    if (dropped_) {
+      return readTextFile(source);
+    }
+    return kept;
   }
 
  private:
