@@ -24,7 +24,7 @@ XmlSource::XmlSource(std::string_view text, std::string_view sourceName, std::st
     fail(static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0)),
          std::string("XML error: ") + result.description());
   }
-  lines_.emplace(text_);
+  hasReturns_ = text_.find('\r') != std::string_view::npos;
   for (const pugi::xml_node node : document_.children()) {
     if (node.type() == pugi::node_doctype) {
       fail(node, "a DOCTYPE is not accepted (" + std::string(title) + " declares no entities)");
@@ -37,8 +37,24 @@ XmlSource::XmlSource(std::string_view text, std::string_view sourceName, std::st
 }
 
 int XmlSource::lineOf(pugi::xml_node node) const {
-  const auto offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(node.offset_debug(), 0));
-  return lines_ ? lines_->lineOf(offset) : lineOfOffset(text_, offset);
+  const std::size_t offset = std::min(
+      static_cast<std::size_t>(std::max<std::ptrdiff_t>(node.offset_debug(), 0)), text_.size());
+  if (offset < countedTo_) {
+    countedTo_ = 0;
+    lineThere_ = 1;
+  }
+  // A line ends in "\n", "\r\n" or a "\r" alone, as lineOfOffset counts.
+  const auto from = text_.begin() + static_cast<std::ptrdiff_t>(countedTo_);
+  const auto to = text_.begin() + static_cast<std::ptrdiff_t>(offset);
+  std::ptrdiff_t ends = std::count(from, to, '\n');
+  if (hasReturns_) {
+    for (std::size_t i = countedTo_; i < offset; ++i) {
+      ends += text_[i] == '\r' && (i + 1 == text_.size() || text_[i + 1] != '\n') ? 1 : 0;
+    }
+  }
+  countedTo_ = offset;
+  lineThere_ += static_cast<int>(ends);
+  return lineThere_;
 }
 
 void XmlSource::fail(pugi::xml_node node, const std::string& why) const {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
@@ -34,7 +33,12 @@ class XmlSource {
   std::string_view text_;
   std::string_view sourceName_;
   pugi::xml_document document_;
-  std::optional<LineIndex> lines_;
+  // Lines are counted only as far as a line number is asked for, on from
+  // the last one asked for where the next comes later, as the elements of
+  // a document are asked for in order.
+  mutable std::size_t countedTo_ = 0;
+  mutable int lineThere_ = 1;
+  bool hasReturns_ = false;
 };
 
 }  // namespace qvchart::waypoints

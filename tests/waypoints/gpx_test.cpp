@@ -97,6 +97,14 @@ TEST(GpxImport, SymbolsAndTypesGiveSpotTypes) {
   }
 }
 
+std::string lineEnds(std::string text, std::string_view end) {
+  std::string ended;
+  for (const char c : text) {
+    ended += c == '\n' ? std::string(end) : std::string(1, c);
+  }
+  return ended;
+}
+
 TEST(GpxImport, HostileOrBrokenInputGetsAnErrorWithItsLine) {
   const struct {
     const char* label;
@@ -129,6 +137,15 @@ TEST(GpxImport, HostileOrBrokenInputGetsAnErrorWithItsLine) {
        wrapped("<wpt lat=\"27\" lon=\"-83\"><extensions>\n"
                "<qv:waypoint xmlns:qv=\"urn:qvchart:gpx-extensions:1\">\n"
                "<qv:spotType>40000</qv:spotType></qv:waypoint></extensions></wpt>\n"),
+       "SPOTS.gpx: line 5: qv:spotType \"40000\" is not a whole number from -32768 to 32767"},
+      {"lines in CR LF",
+       lineEnds(wrapped("<wpt lat=\"27\" lon=\"-83\"/>\n<wpt lat=\"91\" lon=\"-83\"/>\n"), "\r\n"),
+       "SPOTS.gpx: line 4: latitude 91 is outside -90..90"},
+      {"lines in CR",
+       lineEnds(wrapped("<wpt lat=\"27\" lon=\"-83\"><extensions>\n"
+                        "<qv:waypoint xmlns:qv=\"urn:qvchart:gpx-extensions:1\">\n"
+                        "<qv:spotType>40000</qv:spotType></qv:waypoint></extensions></wpt>\n"),
+                "\r"),
        "SPOTS.gpx: line 5: qv:spotType \"40000\" is not a whole number from -32768 to 32767"},
   };
   for (const auto& c : cases) {
