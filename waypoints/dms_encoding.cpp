@@ -1,12 +1,13 @@
 #include "waypoints/dms_encoding.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "geo/dms.h"
+#include "waypoints/number_text.h"
 
 namespace qvchart::waypoints {
 namespace {
@@ -25,10 +26,14 @@ double typedDms(double degrees) {
   const std::int64_t d = units / unitsPerDegree;
   const std::int64_t m = units % unitsPerDegree / unitsPerMinute;
   const std::int64_t s = units % unitsPerMinute;
-  char digits[48];
-  std::snprintf(digits, sizeof digits, "%lld.%02lld%08lld", static_cast<long long>(d),
-                static_cast<long long>(m), static_cast<long long>(s));
-  return std::strtod(digits, nullptr);
+  std::string digits;
+  appendPadded(digits, d, 0);
+  digits += '.';
+  appendPadded(digits, m, 2);
+  appendPadded(digits, s, 8);
+  double typed = 0.0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), typed);
+  return typed;
 }
 
 bool decodesTo(double dms, double degrees) {
@@ -60,8 +65,8 @@ std::optional<double> digitsToDegrees(double dms) {
   if (!std::isfinite(dms) || std::fabs(dms) >= largestDegrees) {
     return std::nullopt;
   }
-  char digits[48];
-  std::snprintf(digits, sizeof digits, "%.10f", std::fabs(dms));
+  char digits[48] = {};
+  std::to_chars(digits, digits + sizeof digits - 1, std::fabs(dms), std::chars_format::fixed, 10);
   const char* point = std::strchr(digits, '.');
   const long long d = std::strtoll(digits, nullptr, 10);
   const auto digit = [&](int i) { return static_cast<long long>(point[1 + i] - '0'); };
