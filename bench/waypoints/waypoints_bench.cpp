@@ -2,16 +2,28 @@
 // CSV, with parsing alone beside each import, and the export to KML and
 // GeoJSON. Files stay in memory, so the figures leave the disk out; the
 // streamed exports write into a stream that keeps nothing, as into a file.
+//
+// Two lines of ratios close the report. "times BM_LoadGpxDocument:" sets
+// everything against pugixml building the full file's GPX document alone, a
+// fixed floor under any GPX import (BM_ImportGpx is the import). "times
+// BM_ParseOversizedGpx:" sets everything against reading a GPX of ten full
+// files' waypoints whole, as an import did before it refused it;
+// BM_CountOversizedGpx is the count that refuses it now, fed in the pieces a
+// read gives.
 #include <benchmark/benchmark.h>
+
+#include <pugixml.hpp>
 
 #include <ostream>
 #include <streambuf>
 #include <string>
 #include <vector>
 
+#include "bench/support/ratio_reporter.h"
 #include "tests/support/written_export.h"
 #include "waypoints/csv.h"
 #include "waypoints/gpx.h"
+#include "waypoints/gpx_count.h"
 #include "waypoints/kml_geojson.h"
 #include "waypoints/record_files.h"
 #include "waypoints/record_mapping.h"
@@ -51,6 +63,59 @@ void importAll(const std::vector<WaypointEntry>& entries, PositionRule rule) {
   }
   benchmark::DoNotOptimize(encodeRecords(imported));
 }
+
+const std::string& fullGpx() {
+  static const std::string gpx = writtenExport(writeGpx, records(), Datum::wgs84, "bench");
+  return gpx;
+}
+
+// Ten full files' waypoints in one document.
+const std::string& oversizedGpx() {
+  static const std::string gpx = [] {
+    const std::string& full = fullGpx();
+    const std::size_t first = full.find("  <wpt");
+    const std::size_t last = full.rfind("</gpx>");
+    const std::string_view waypoints(full.data() + first, last - first);
+    std::string text = full.substr(0, first);
+    for (int i = 0; i < 10; ++i) {
+      text += waypoints;
+    }
+    return text + "</gpx>\n";
+  }();
+  return gpx;
+}
+
+void BM_LoadGpxDocument(benchmark::State& state) {
+  const std::string& gpx = fullGpx();
+  for (auto _ : state) {
+    pugi::xml_document document;
+    benchmark::DoNotOptimize(
+        document.load_buffer(gpx.data(), gpx.size(), pugi::parse_default, pugi::encoding_utf8));
+  }
+}
+BENCHMARK(BM_LoadGpxDocument)->Unit(benchmark::kMillisecond);
+
+void BM_ParseOversizedGpx(benchmark::State& state) {
+  const std::string& gpx = oversizedGpx();
+  for (auto _ : state) {
+    ImportNotes notes;
+    benchmark::DoNotOptimize(parseGpx(gpx, "bench", GpxOptions{}, notes));
+  }
+}
+BENCHMARK(BM_ParseOversizedGpx)->Unit(benchmark::kMillisecond);
+
+void BM_CountOversizedGpx(benchmark::State& state) {
+  const std::string& gpx = oversizedGpx();
+  constexpr std::size_t piece = 1 << 16;
+  for (auto _ : state) {
+    GpxCounter counter(false, std::nullopt);
+    for (std::size_t at = 0; at < gpx.size(); at += piece) {
+      counter.feed(std::string_view(gpx).substr(at, piece));
+    }
+    benchmark::DoNotOptimize(counter.finish());
+  }
+}
+BENCHMARK(BM_CountOversizedGpx)->Unit(benchmark::kMillisecond);
 
 void BM_ExportGpx(benchmark::State& state) {
   for (auto _ : state) {
@@ -134,3 +199,8 @@ BENCHMARK(BM_ExportStreamed<writeGeoJson>)->Name("BM_ExportGeoJson")->Unit(bench
 
 }  // namespace
 }  // namespace qvchart::waypoints
+
+int main(int argc, char** argv) {
+  return qvchart::bench::runWithRatios(
+      argc, argv, std::vector<std::string>{"BM_LoadGpxDocument", "BM_ParseOversizedGpx"});
+}
