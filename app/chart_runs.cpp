@@ -32,7 +32,7 @@ bool appendIfNotPlaced(std::string& listing, const chart::Verdict& verdict) {
   if (!chart::isListed(verdict.fate)) {
     return false;
   }
-  listing += base::numberForm(verdict.page);
+  base::appendNumberForm(listing, verdict.page);
   listing += ' ';
   return true;
 }

@@ -72,13 +72,13 @@ std::string exponential(const Decimal& d) {
   return mantissa.append(digits, end);
 }
 
-// The sign or blank, the digits of a whole magnitude, a blank.
-std::string wholeForm(char sign, std::int64_t magnitude) {
-  char text[24];
+// The sign or blank, the digits of a whole magnitude, a blank, into `text`
+// (24 characters are enough); the end of what was written.
+char* wholeForm(char* text, char sign, std::uint64_t magnitude) {
   text[0] = sign;
-  char* const end = std::to_chars(text + 1, std::end(text) - 1, magnitude).ptr;
+  char* const end = std::to_chars(text + 1, text + 23, magnitude).ptr;
   *end = ' ';
-  return std::string(text, end + 1);
+  return end + 1;
 }
 
 }  // namespace
@@ -87,20 +87,28 @@ std::string numberForm(double value) {
   if (std::isnan(value)) {
     return " NAN ";
   }
-  const std::string sign = std::signbit(value) && value != 0 ? "-" : " ";
+  const char sign = std::signbit(value) && value != 0 ? '-' : ' ';
   if (std::isinf(value)) {
-    return sign + "INF ";
+    return sign + std::string("INF ");
   }
   if (value == 0) {
     return " 0 ";
   }
   const double magnitude = std::fabs(value);
   if (magnitude < plainWholeLimit && magnitude == std::floor(magnitude)) {
-    return wholeForm(sign.front(), static_cast<std::int64_t>(magnitude));
+    char text[24];
+    return std::string(text, wholeForm(text, sign, static_cast<std::uint64_t>(magnitude)));
   }
   const Decimal decimal = toDecimal(magnitude);
   const bool plain = decimal.exponent >= -significantDigits && decimal.exponent < significantDigits;
   return sign + (plain ? positional(decimal) : exponential(decimal)) + " ";
+}
+
+void appendNumberForm(std::string& text, std::int16_t value) {
+  char form[24];
+  const std::uint64_t magnitude =
+      value < 0 ? 0U - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  text.append(form, wholeForm(form, value < 0 ? '-' : ' ', magnitude));
 }
 
 }  // namespace qvchart::base

@@ -15,6 +15,9 @@ namespace qvchart::base {
 // print in exponent form (" 1.5E+20 "). Not-a-number and infinities, which no
 // caller should pass, print as " NAN " and " INF ".
 std::string numberForm(double value);
+// The number form of a 16-bit integer appended to `text`, for a caller that
+// lists many.
+void appendNumberForm(std::string& text, std::int16_t value);
 
 // A 16-bit signed integer from a double: the nearest integer, exact halves to
 // the even neighbour. Nothing for a value that is not finite or lies outside

@@ -44,6 +44,14 @@ TEST(NumberForm, SignDigitsAndOneTrailingBlank) {
   }
 }
 
+TEST(NumberForm, AppendedForSixteenBitIntegersAsTheDoubleForm) {
+  std::string text = "PAGES:";
+  for (const std::int16_t value : std::initializer_list<std::int16_t>{-32768, -7, 0, 9, 32767}) {
+    appendNumberForm(text, value);
+  }
+  EXPECT_EQ(text, "PAGES:-32768 -7  0  9  32767 ");
+}
+
 struct RoundCase {
   double value;
   std::optional<std::int16_t> expected;
