@@ -42,6 +42,13 @@ void appendWestSegment(Bytes& bytes, int west) {
   bytes.insert(bytes.end(), static_cast<std::size_t>(west - leftBorderColumns), blank);
 }
 
+// The row's CR LF in the same block: the printer port then finds it at the
+// end instead of looking through every byte of the row for one.
+void appendLineEnd(Bytes& bytes) {
+  bytes.push_back('\r');
+  bytes.push_back('\n');
+}
+
 void requirePrintable(int west, int sea, int shore, int inner, int land) {
   if (!isPrintable(west, sea, shore, inner, land)) {
     throw std::logic_error("chart row runs " + std::to_string(west) + ", " + std::to_string(sea) +
@@ -78,15 +85,15 @@ void printChartRow(io::PrinterPort& printer, std::int16_t west, std::int16_t sea
   appendSegment(bytes, inner, blank);
   appendSegment(bytes, land, solid);
   appendSegment(bytes, borderColumns, solid);
+  appendLineEnd(bytes);
   printer.sendBytes(bytes);
-  printer.endLine();
 }
 
 void printRuleLine(io::PrinterPort& printer) {
   Bytes bytes;
   appendSegment(bytes, chartWidthColumns, solid);
+  appendLineEnd(bytes);
   printer.sendBytes(bytes);
-  printer.endLine();
 }
 
 }  // namespace qvchart::chart

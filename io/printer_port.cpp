@@ -34,15 +34,14 @@ void PrinterPort::sendBytes(std::span<const std::uint8_t> bytes) {
   emit(bytes);
   // A block that carries its own line end (a chart row built whole) starts
   // the count again after its last CR LF.
-  std::size_t counted = bytes.size();
   for (std::size_t i = bytes.size(); i >= 2; --i) {
     if (bytes[i - 2] == carriageReturn && bytes[i - 1] == lineFeed) {
-      column_ = 1;
-      counted = bytes.size() - i;
-      break;
+      column_ = 1 + static_cast<std::int64_t>(bytes.size() - i);
+      lineEnded();
+      return;
     }
   }
-  column_ += static_cast<std::int64_t>(counted);
+  column_ += static_cast<std::int64_t>(bytes.size());
 }
 
 void PrinterPort::sendNumber(double value) {
@@ -62,6 +61,10 @@ void PrinterPort::endLine() {
   static constexpr std::uint8_t lineEnd[] = {carriageReturn, lineFeed};
   emit(lineEnd);
   column_ = 1;
+  lineEnded();
+}
+
+void PrinterPort::lineEnded() {
   if (batching_ && sink_.hasWaited()) {
     flush();
   }

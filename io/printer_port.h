@@ -46,6 +46,7 @@ class PrinterPort {
   friend class PrinterBatch;
 
   void emit(std::span<const std::uint8_t> bytes);
+  void lineEnded();
   // Writes the bytes held, if any.
   void flush();
   void write(std::span<const std::uint8_t> bytes);

@@ -112,11 +112,17 @@ std::string joined(const std::vector<std::string>& writes) {
   return all;
 }
 
-// 100 lines of 1000 bytes each: a page's worth of chart rows.
+// 100 lines of 1000 bytes each, a page's worth of chart rows: every other
+// one carries its own line end.
 void sendRows(PrinterPort& printer) {
   for (int row = 0; row < 100; ++row) {
-    printer.sendText(std::string(1000, static_cast<char>('A' + row % 26)));
-    printer.endLine();
+    const std::string text(1000, static_cast<char>('A' + row % 26));
+    if (row % 2 == 0) {
+      printer.sendText(text);
+      printer.endLine();
+    } else {
+      printer.sendText(text + "\r\n");
+    }
   }
 }
 
@@ -124,7 +130,7 @@ TEST(PrinterBatch, HoldsTheBytesForFewLargeWritesInTheirOrder) {
   WriteRecordingSink unbatchedSink;
   PrinterPort unbatched(unbatchedSink);
   sendRows(unbatched);
-  ASSERT_EQ(unbatchedSink.writes.size(), 200u);
+  ASSERT_EQ(unbatchedSink.writes.size(), 150u);
 
   WriteRecordingSink sink;
   int hooks = 0;
