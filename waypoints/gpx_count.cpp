@@ -166,31 +166,17 @@ void GpxCounter::feed(std::string_view bytes) {
         if (bangText_ == commentOpen) {
           state_ = State::comment;
         } else if (bangText_ == cdataOpen) {
-          state_ = open_.empty() ? State::unsure : State::cdata;
+          state_ = openStarts_.empty() ? State::unsure : State::cdata;
         } else if (!commentOpen.starts_with(bangText_) && !cdataOpen.starts_with(bangText_)) {
           state_ = State::unsure;  // a DOCTYPE or worse
         }
         break;
       }
       case State::comment:
-        if (c == '-') {
-          closing_ = std::min(closing_ + 1, 2);
-        } else if (c == '>' && closing_ == 2) {
-          closing_ = 0;
-          state_ = State::text;
-        } else {
-          closing_ = 0;
-        }
+        stepClosing(c, '-');
         break;
       case State::cdata:
-        if (c == ']') {
-          closing_ = std::min(closing_ + 1, 2);
-        } else if (c == '>' && closing_ == 2) {
-          closing_ = 0;
-          state_ = State::text;
-        } else {
-          closing_ = 0;
-        }
+        stepClosing(c, ']');
         break;
       case State::instruction:
         if (c == '>' && closing_ == 1) {
@@ -275,10 +261,22 @@ void GpxCounter::feed(std::string_view bytes) {
   }
 }
 
+// A byte of a comment or CDATA section, which ends at two `twice` and '>'.
+void GpxCounter::stepClosing(char c, char twice) {
+  if (c == twice) {
+    closing_ = std::min(closing_ + 1, 2);
+  } else if (c == '>' && closing_ == 2) {
+    closing_ = 0;
+    state_ = State::text;
+  } else {
+    closing_ = 0;
+  }
+}
+
 void GpxCounter::startTagDone(bool empty) {
   state_ = State::text;
   const std::string_view local = localName(name_);
-  switch (open_.size()) {
+  switch (openStarts_.size()) {
     case 0:
       if (rootSeen_ || local != "gpx") {
         state_ = State::unsure;
@@ -297,24 +295,27 @@ void GpxCounter::startTagDone(bool empty) {
       break;
   }
   if (!empty) {
-    open_.push_back(name_);
+    openStarts_.push_back(openNames_.size());
+    openNames_ += name_;
   }
 }
 
 void GpxCounter::endTagDone() {
   state_ = State::text;
-  if (open_.empty() || open_.back() != name_) {
+  if (openStarts_.empty() ||
+      std::string_view(openNames_).substr(openStarts_.back()) != std::string_view(name_)) {
     state_ = State::unsure;
     return;
   }
-  open_.pop_back();
-  if (open_.size() == 1) {
+  openNames_.resize(openStarts_.back());
+  openStarts_.pop_back();
+  if (openStarts_.size() == 1) {
     routeOpen_ = false;
   }
 }
 
 std::optional<std::size_t> GpxCounter::finish() const {
-  if (state_ == State::text && rootSeen_ && open_.empty()) {
+  if (state_ == State::text && rootSeen_ && openStarts_.empty()) {
     return count_;
   }
   return std::nullopt;

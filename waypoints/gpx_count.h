@@ -50,6 +50,7 @@ class GpxCounter {
     unsure,
   };
 
+  void stepClosing(char c, char twice);
   void startTagDone(bool empty);
   void endTagDone();
   bool plainEncoding(std::string_view name) const;
@@ -63,8 +64,10 @@ class GpxCounter {
   bool firstConstruct_ = true;
   bool declaration_ = false;
   char quote_ = 0;
-  int closing_ = 0;                // how much of a closing "-->", "]]>" or "?>" has been seen
-  std::vector<std::string> open_;  // the names of the open elements
+  int closing_ = 0;  // how much of a closing "-->", "]]>" or "?>" has been seen
+  // The names of the open elements one after another, and where each starts.
+  std::string openNames_;
+  std::vector<std::size_t> openStarts_;
   bool rootSeen_ = false;
   bool routeOpen_ = false;  // the open element at depth 1 is a rte
 };
