@@ -105,10 +105,18 @@ std::string numberForm(double value) {
 }
 
 void appendNumberForm(std::string& text, std::int16_t value) {
-  char form[24];
-  const std::uint64_t magnitude =
-      value < 0 ? 0U - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  text.append(form, wholeForm(form, value < 0 ? '-' : ' ', magnitude));
+  // The sign or blank, at most five digits, the blank: written back to
+  // front, the digits of a 16-bit magnitude needing no general conversion.
+  char form[8];
+  char* start = std::end(form);
+  *--start = ' ';
+  int magnitude = std::abs(static_cast<int>(value));
+  do {
+    *--start = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  *--start = value < 0 ? '-' : ' ';
+  text.append(start, static_cast<std::size_t>(std::end(form) - start));
 }
 
 }  // namespace qvchart::base
