@@ -1,8 +1,12 @@
 #include "waypoints/encoding.h"
 
 #include <iconv.h>
+#include <uchardet/uchardet.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
+#include <memory>
 #include <variant>
 
 #include "waypoints/text_fields.h"
@@ -75,6 +79,55 @@ bool startsWithUtf16Mark(std::string_view bytes) {
   return bytes.starts_with(utf16LittleMark) || bytes.starts_with(utf16BigMark);
 }
 
+// UTF-16 written without its byte-order mark, as some loggers and older
+// spreadsheets do: in text that is mostly ASCII, every other byte is NUL.
+// Nothing for anything else (a UTF-8 file padded with runs of NULs has them
+// at both places alike).
+std::optional<std::string> utf16WithoutMark(std::string_view bytes) {
+  const std::size_t length = std::min<std::size_t>(bytes.size(), 4096) & ~std::size_t{1};
+  if (length < 8) {
+    return std::nullopt;
+  }
+  std::size_t nulAt[2] = {0, 0};
+  for (std::size_t i = 0; i < length; ++i) {
+    nulAt[i % 2] += bytes[i] == '\0' ? 1 : 0;
+  }
+  const std::size_t pairs = length / 2;
+  const auto most = [&](std::size_t count) { return count * 10 >= pairs * 7; };
+  const auto few = [&](std::size_t count) { return count * 20 <= pairs; };
+  if (most(nulAt[1]) && few(nulAt[0])) {
+    return "UTF-16LE";
+  }
+  if (most(nulAt[0]) && few(nulAt[1])) {
+    return "UTF-16BE";
+  }
+  return std::nullopt;
+}
+
+// The encoding uchardet finds the bytes in. Its Western and Nordic Latin
+// answers are taken as windows-1252, a spreadsheet's default: on the few
+// letters of a waypoint file it cannot tell them apart (a Spanish "SE\xD1AL"
+// comes back as ISO-8859-10), and windows-1252 holds their letters where
+// ISO-8859-1 has only C1 controls (browsers take that label so too).
+std::string detectedEncoding(std::string_view bytes) {
+  // clang-format off
+  static constexpr std::string_view westernLatin[] = {
+      "ascii", "iso-8859-1", "iso-8859-4", "iso-8859-9", "iso-8859-10", "iso-8859-13",
+      "iso-8859-15", "windows-1252", "windows-1257"};
+  // clang-format on
+  const std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> detector(
+      uchardet_new(), uchardet_delete);
+  std::string found;
+  if (detector && uchardet_handle_data(detector.get(), bytes.data(), bytes.size()) == 0) {
+    uchardet_data_end(detector.get());
+    found = uchardet_get_charset(detector.get());
+  }
+  const std::string lower = lowerCase(found);
+  const bool western =
+      std::find(std::begin(westernLatin), std::end(westernLatin), lower) != std::end(westernLatin);
+  return found.empty() || western ? "WINDOWS-1252" : found;
+}
+
 }  // namespace
 
 std::string notValidIn(std::string_view encoding) {
@@ -112,16 +165,25 @@ Conversion csvText(std::string bytes, const std::optional<std::string>& encoding
   if (startsWithUtf16Mark(bytes)) {
     return convertToUtf8(bytes, "UTF-16");
   }
+  if (const auto utf16 = utf16WithoutMark(bytes)) {
+    Conversion found = convertToUtf8(bytes, *utf16);
+    if (found.converted) {
+      found.converted->guessed = true;
+      return found;
+    }
+  }
   if (!firstInvalidUtf8(bytes)) {
     return asUtf8(std::move(bytes));
   }
   Conversion utf8 = asUtf8(bytes);
-  Conversion windows = convertToUtf8(bytes, "WINDOWS-1252");
-  if (windows.converted) {
-    windows.converted->guessed = true;
-    return windows;
+  for (const std::string& likely : {detectedEncoding(bytes), std::string("WINDOWS-1252")}) {
+    Conversion found = convertToUtf8(bytes, likely);
+    if (found.converted) {
+      found.converted->guessed = true;
+      return found;
+    }
   }
-  return utf8;  // not windows-1252 either: report where UTF-8 fails
+  return utf8;  // none of them either: report where UTF-8 fails
 }
 
 Conversion gpxText(std::string bytes, const std::optional<std::string>& encoding) {

@@ -36,9 +36,11 @@ struct Conversion {
 Conversion convertToUtf8(std::string_view bytes, const std::string& encoding);
 
 // A CSV file's text: `encoding` when given; else UTF-16 where the file starts
-// with its byte-order mark, UTF-8 where the bytes are well-formed UTF-8 (a
-// UTF-8 byte-order mark dropped), and windows-1252, a spreadsheet's default on
-// Windows, for anything else (then `guessed`).
+// with its byte-order mark, or where every other byte is NUL (then
+// `guessed`), UTF-8 where the bytes are well-formed UTF-8 (a UTF-8 byte-order
+// mark dropped), and for anything else the encoding uchardet finds (its
+// ISO-8859-1 taken as windows-1252), else windows-1252, a spreadsheet's
+// default on Windows (then `guessed`).
 Conversion csvText(std::string bytes, const std::optional<std::string>& encoding);
 
 // A GPX file's text: `encoding` when given; else UTF-16 where the file starts
