@@ -52,22 +52,32 @@ TEST(TargetLock, OneHolderAtATimeAndNoLockFileLeft) {
 TEST(TargetLock, AWaiterTakesTheLockAfterTheHolderLetsGo) {
   TemporaryFolder folder;
   int taken[2];
+  int letGo[2];
   ASSERT_EQ(::pipe(taken), 0);
+  ASSERT_EQ(::pipe(letGo), 0);
   const pid_t holder = ::fork();
   if (holder == 0) {
     std::optional<TargetLock> lock = TargetLock::take(folder / "out", TargetLock::Wait::no);
     const char byte = lock ? 'y' : 'n';
     [[maybe_unused]] const ssize_t wrote = ::write(taken[1], &byte, 1);
+    // Held until the test has seen it held, however slowly the test runs;
+    // then a little longer, so that the waiter most likely waits.
+    char go = 0;
+    [[maybe_unused]] const ssize_t toldToGo = ::read(letGo[0], &go, 1);
     ::usleep(100000);
     const char lettingGo = 'g';
     [[maybe_unused]] const ssize_t wroteToo = ::write(taken[1], &lettingGo, 1);
     ::_exit(0);
   }
   ::close(taken[1]);
+  ::close(letGo[0]);
   char byte = 0;
   ASSERT_EQ(::read(taken[0], &byte, 1), 1);
   ASSERT_EQ(byte, 'y');
   EXPECT_FALSE(TargetLock::take(folder / "out", TargetLock::Wait::no));
+  const char go = 'g';
+  ASSERT_EQ(::write(letGo[1], &go, 1), 1);
+  ::close(letGo[1]);
   std::optional<TargetLock> lock = TargetLock::take(folder / "out", TargetLock::Wait::untilFree);
   ASSERT_TRUE(lock);
   // The holder wrote its last byte before it let go.
