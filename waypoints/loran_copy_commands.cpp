@@ -134,18 +134,21 @@ int runLoranCopy(const CommandOptions& options, std::ostream& out, std::ostream&
                                         " nm of every known spot, not corrected");
   }
   messages.write(err);
-  out << target.string() << ": "
-      << (toPositions ? "positions from the time differences of " : "time differences of ")
-      << pairText(*pair) << " for " << counted(changes.pages.size(), "page");
+  std::string report =
+      target.string() + ": " +
+      (toPositions ? "positions from the time differences of " : "time differences of ") +
+      pairText(*pair) + " for " + counted(changes.pages.size(), "page");
   if (!changes.pages.empty()) {
-    out << ": " << pageRanges(changes.pages);
+    report += ": " + pageRanges(changes.pages);
   }
-  out << '\n';
   if (calibration) {
-    out << *options.calibrate << ": " << counted(calibration->used().size(), "known spot")
-        << " used; each one's miss, fixed with the others' offsets:\n"
-        << leaveOneOutReport(*calibration, start);
+    report += '\n' + std::string(*options.calibrate) + ": " +
+              counted(calibration->used().size(), "known spot") +
+              " used; each one's miss, fixed with the others' offsets:\n" +
+              leaveOneOutReport(*calibration, start);
+    report.pop_back();
   }
+  reportSuccess(options, out, report);
   return cli::exitSuccess;
 }
 
@@ -184,7 +187,7 @@ const std::string_view fromLoranHelp =
     "  --calibration-radius NM\n"
     "                   how far a known spot corrects (30 nm unless told); the pages\n"
     "                   beyond every spot's radius are counted in a note\n"
-    "  --quiet          no warnings, only errors\n"
+    "  --quiet          nothing on success, only errors\n"
     "\n"
     "The model leaves out the additional secondary factors over land: positions from\n"
     "a receiver's numbers can be off by some hundreds of metres near the coast. Each\n"
@@ -222,7 +225,7 @@ const std::string_view toLoranHelp =
     "  --calibration-radius NM\n"
     "                   how far a known spot corrects (30 nm unless told); the pages\n"
     "                   beyond every spot's radius are counted in a note\n"
-    "  --quiet          no warnings, only errors\n";
+    "  --quiet          nothing on success, only errors\n";
 
 void toLoranOptions(cli::ArgumentParser& parser, CommandOptions& options) {
   pairOption(parser, options);

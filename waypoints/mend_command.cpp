@@ -48,7 +48,7 @@ const std::string_view mendHelp =
     "never written over.\n"
     "\n"
     "  --no-wait        fail at once while another qvwaypoints writes COPY\n"
-    "  --quiet          no notes, only errors\n";
+    "  --quiet          nothing on success, only errors\n";
 
 void mendOptions(cli::ArgumentParser& parser, CommandOptions& options) {
   noWaitOption(parser, options);
@@ -66,6 +66,7 @@ int runMend(const CommandOptions& options, std::ostream& out, std::ostream& err)
   std::string bytes = readWaypointFileBytes(source);
   const WaypointFileContents contents = decodeWaypointFile(bytes);
   std::size_t changed = 0;
+  std::string pages;
   for (std::size_t i = 0; i < contents.records.size(); ++i) {
     const data::WaypointRecord& record = contents.records[i];
     const auto latitude = mended(record.latitude);
@@ -79,10 +80,10 @@ int runMend(const CommandOptions& options, std::ostream& out, std::ostream& err)
     storePosition(bytes, i * data::waypointRecordSize, after);
     ++changed;
     const auto reading = recordDigitsPosition(after);
-    out << "page " << i + 1 << ": " << exactNumber(record.latitude) << ' '
-        << exactNumber(record.longitude) << " -> " << exactNumber(after.latitude) << ' '
-        << exactNumber(after.longitude)
-        << (reading ? " (" + positionDmsText(*reading) + ")" : std::string()) << '\n';
+    pages += "page " + std::to_string(i + 1) + ": " + exactNumber(record.latitude) + ' ' +
+             exactNumber(record.longitude) + " -> " + exactNumber(after.latitude) + ' ' +
+             exactNumber(after.longitude) +
+             (reading ? " (" + positionDmsText(*reading) + ")" : std::string()) + '\n';
   }
   writeNewFile(copy, bytes);
   Messages messages(options.quiet);
@@ -92,8 +93,10 @@ int runMend(const CommandOptions& options, std::ostream& out, std::ostream& err)
                                  partialRecordText(contents.trailingBytes) + ", copied as it is");
   }
   messages.write(err);
-  out << copy.string() << ": " << counted(contents.records.size(), "page") << ", "
-      << (changed == 0 ? "none" : std::to_string(changed)) << " mended; nothing else changed\n";
+  reportSuccess(options, out,
+                pages + copy.string() + ": " + counted(contents.records.size(), "page") + ", " +
+                    (changed == 0 ? "none" : std::to_string(changed)) +
+                    " mended; nothing else changed");
   return cli::exitSuccess;
 }
 

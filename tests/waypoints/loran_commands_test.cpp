@@ -610,6 +610,55 @@ TEST_F(LoranCommands, CalibrationRefusesWhatCannotCalibrate) {
   }
 }
 
+// Each command that writes a file, on input that gives it notes, warnings
+// and a report: --quiet leaves both streams empty and writes the same file.
+TEST_F(LoranCommands, QuietPrintsNothingOnSuccessFromEveryCommandThatWritesAFile) {
+  writeDefaults("7980W", "7980Y");
+  writeFile(folder_ / "KNOWN.csv", knownReefs);
+  writeFile(folder_ / "IN.DAT",
+            encodeRecords({withTds(record(0, 0, "TARPON", "", 1), tarponFirst, tarponSecond),
+                           record(27.3, 83.1, "READ OTHERWISE", "", 1)}));
+  writeFile(folder_ / "LONG.csv", "lat,lon,name\n27.5,-82.5,A NAME FAR TOO LONG FOR ITS FIELD\n");
+  struct Case {
+    std::vector<std::string> args;  // the target is added
+    bool warns;                     // without --quiet, on standard error
+  };
+  // clang-format off
+  const Case cases[] = {
+      {{"mend", "IN.DAT"}, false},
+      {{"from-loran", "IN.DAT"}, true},
+      {{"from-loran", "--calibrate", "KNOWN.csv", "IN.DAT"}, true},
+      {{"to-loran", "--calibrate", "KNOWN.csv", "IN.DAT"}, true},
+      {{"import", "LONG.csv"}, true},
+      {{"export", "IN.DAT"}, true},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    const std::string target = c.args[0] == "export" ? ".gpx" : ".DAT";
+    std::vector<std::string> loud = c.args;
+    loud.push_back("LOUD" + target);
+    std::vector<std::string> quiet = c.args;
+    quiet.insert(quiet.begin() + 1, "--quiet");
+    quiet.push_back("QUIET" + target);
+    const Outcome told = run(loud);
+    const Outcome silent = run(quiet);
+    const std::string about = c.args[0] + " " + c.args[c.args.size() - 1];
+    ASSERT_EQ(told.status, exitSuccess) << about << ": " << told.failure;
+    EXPECT_NE(told.out, "") << about;
+    EXPECT_EQ(told.err != "", c.warns) << about;
+    ASSERT_EQ(silent.status, exitSuccess) << about << ": " << silent.failure;
+    EXPECT_EQ(silent.out, "") << about;
+    EXPECT_EQ(silent.err, "") << about;
+    if (c.args[0] != "export") {  // a GPX export names its target inside
+      EXPECT_EQ(readFileText(folder_ / ("QUIET" + target)),
+                readFileText(folder_ / ("LOUD" + target)))
+          << about;
+    }
+    std::filesystem::remove(folder_ / ("LOUD" + target));
+    std::filesystem::remove(folder_ / ("QUIET" + target));
+  }
+}
+
 // The Malone chain's rows as the station table gives them, under the GRI
 // `gri`, and with Jupiter's emission delay `jupiterDelay`.
 std::string maloneChainAs(const std::string& gri, const std::string& jupiterDelay = "45201.88") {
