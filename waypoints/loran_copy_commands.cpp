@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -152,9 +154,33 @@ int runLoranCopy(const CommandOptions& options, std::ostream& out, std::ostream&
   return cli::exitSuccess;
 }
 
-}  // namespace
+// One text of string literals, joined when compiled, so that help texts
+// share a paragraph and are still constants.
+template <std::size_t... sizes>
+constexpr std::array<char, (sizes + ...) - sizeof...(sizes) + 1> joinedText(
+    const char (&... parts)[sizes]) {
+  std::array<char, (sizes + ...) - sizeof...(sizes) + 1> text{};
+  std::size_t at = 0;
+  ((std::copy_n(parts, sizes - 1, text.begin() + static_cast<std::ptrdiff_t>(at)), at += sizes - 1),
+   ...);
+  return text;
+}
 
-const std::string_view fromLoranHelp =
+constexpr char calibrationOptions[] =
+    "  --calibrate KNOWN\n"
+    "                   correct by known spots: the records of waypoint file KNOWN,\n"
+    "                   or the entries of a file import reads, with both a position\n"
+    "                   and time differences (IN itself may be KNOWN); each spot's\n"
+    "                   numbers less the model's are its offsets, taken within the\n"
+    "                   radius weighted by the inverse square of distance (Shepard,\n"
+    "                   1968); a spot that disagrees with its neighbours is named and\n"
+    "                   left out, and each spot's miss fixed with the others' offsets\n"
+    "                   is printed, with their median\n"
+    "  --calibration-radius NM\n"
+    "                   how far a known spot corrects (30 nm unless told); the pages\n"
+    "                   beyond every spot's radius are counted in a note\n";
+
+constexpr auto fromLoranHelpText = joinedText(
     "usage: qvwaypoints from-loran [--pair 7980W,7980Y] [--near LAT,LON] [--all]\n"
     "                              [--accept-poor] [--no-wait] [--calibrate KNOWN]\n"
     "                              [--calibration-radius NM] [--stations FILE]\n"
@@ -174,19 +200,8 @@ const std::string_view fromLoranHelp =
     "                   and reported\n"
     "  --all            recompute the position of every record with time differences\n"
     "  --accept-poor    give a position even where its expected error is over 1 nm\n"
-    "  --no-wait        fail at once while another qvwaypoints writes OUT\n"
-    "  --calibrate KNOWN\n"
-    "                   correct by known spots: the records of waypoint file KNOWN,\n"
-    "                   or the entries of a file import reads, with both a position\n"
-    "                   and time differences (IN itself may be KNOWN); each spot's\n"
-    "                   numbers less the model's are its offsets, taken within the\n"
-    "                   radius weighted by the inverse square of distance (Shepard,\n"
-    "                   1968); a spot that disagrees with its neighbours is named and\n"
-    "                   left out, and each spot's miss fixed with the others' offsets\n"
-    "                   is printed, with their median\n"
-    "  --calibration-radius NM\n"
-    "                   how far a known spot corrects (30 nm unless told); the pages\n"
-    "                   beyond every spot's radius are counted in a note\n"
+    "  --no-wait        fail at once while another qvwaypoints writes OUT\n",
+    calibrationOptions,
     "  --quiet          nothing on success, only errors\n"
     "\n"
     "The model leaves out the additional secondary factors over land: positions from\n"
@@ -195,37 +210,30 @@ const std::string_view fromLoranHelp =
     "for a time difference uncertainty of 0.65 us, from the angle at which its lines\n"
     "of position cross: a page whose expected error is over 0.25 nm is named in a\n"
     "warning, and over 1 nm it gets no position (unless --accept-poor) and is left as\n"
-    "it was.\n";
+    "it was.\n");
 
-const std::string_view toLoranHelp =
+constexpr auto toLoranHelpText = joinedText(
     "usage: qvwaypoints to-loran [--pair 7980W,7980Y] [--all] [--no-wait]\n"
     "                            [--calibrate KNOWN] [--calibration-radius NM]\n"
     "                            [--stations FILE] [--quiet] IN OUT\n"
     "\n"
     "Writes a copy of waypoint file IN as OUT in which every record with a position\n"
     "and no time differences (both 0) gets the LORAN-C time differences of its\n"
-    "position for the station pair, and lists the pages changed. OUT must not exist\n"
+    "position for the station pair, and lists the pages changed; with --calibrate\n"
+    "the known spots' offsets are added to the model's numbers. OUT must not exist\n"
     "yet, so IN is never written over.\n"
     "\n"
     "  --pair A,B       the stations of tdFirst and tdSecond (else station1 and\n"
     "                   station2 of DEFAULTS in the current folder)\n"
     "  --all            recompute the time differences of every record with a\n"
     "                   position\n"
-    "  --no-wait        fail at once while another qvwaypoints writes OUT\n"
-    "  --calibrate KNOWN\n"
-    "                   correct by known spots: the records of waypoint file KNOWN,\n"
-    "                   or the entries of a file import reads, with both a position\n"
-    "                   and time differences (IN itself may be KNOWN); each spot's\n"
-    "                   numbers less the model's are its offsets, taken within the\n"
-    "                   radius weighted by the inverse square of distance (Shepard,\n"
-    "                   1968); a spot that disagrees with its neighbours is named and\n"
-    "                   left out, and each spot's miss fixed with the others' offsets\n"
-    "                   is printed, with their median; the offsets are added to the\n"
-    "                   model's numbers\n"
-    "  --calibration-radius NM\n"
-    "                   how far a known spot corrects (30 nm unless told); the pages\n"
-    "                   beyond every spot's radius are counted in a note\n"
-    "  --quiet          nothing on success, only errors\n";
+    "  --no-wait        fail at once while another qvwaypoints writes OUT\n",
+    calibrationOptions, "  --quiet          nothing on success, only errors\n");
+
+}  // namespace
+
+const std::string_view fromLoranHelp(fromLoranHelpText.data(), fromLoranHelpText.size() - 1);
+const std::string_view toLoranHelp(toLoranHelpText.data(), toLoranHelpText.size() - 1);
 
 void toLoranOptions(cli::ArgumentParser& parser, CommandOptions& options) {
   pairOption(parser, options);
