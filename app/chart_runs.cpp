@@ -37,6 +37,32 @@ bool appendIfNotPlaced(std::string& listing, const chart::Verdict& verdict) {
   return true;
 }
 
+// The length of what appendIfNotPlaced appends for `verdict`.
+std::size_t listedLength(const chart::Verdict& verdict) {
+  return chart::isListed(verdict.fate) ? base::numberFormLength(verdict.page) + 1 : 0;
+}
+
+// The listing of `verdicts`, `length` characters in all, from its character
+// `from` on: the pages it takes found from the end, the part of the first of
+// them before `from` left out.
+std::string listingFrom(std::span<const chart::Verdict> verdicts, std::size_t length,
+                        std::size_t from) {
+  const std::size_t wanted = length - std::min(from, length);
+  std::size_t first = verdicts.size();
+  std::size_t taken = 0;
+  while (first > 0 && taken < wanted) {
+    --first;
+    taken += listedLength(verdicts[first]);
+  }
+  std::string listing;
+  listing.reserve(taken);
+  for (const chart::Verdict& verdict : verdicts.subspan(first)) {
+    appendIfNotPlaced(listing, verdict);
+  }
+  listing.erase(0, taken - wanted);
+  return listing;
+}
+
 // Keys typed meanwhile stay for the menu.
 void keepListShown(io::Console& console, bool listed) {
   if (listed) {
@@ -222,20 +248,16 @@ void chartAllWaypoints(Session& session) {
                         [&session](std::int16_t firstPage, std::span<data::RecordBytes> records) {
                           session.files.readWaypoints(firstPage, records);
                         });
-  // The listed pages follow each other on the screen: they go to it 64 KiB
-  // at a time, which the console prints a row at a time, leaving out the rows
-  // that scroll away unseen.
-  constexpr std::size_t listingChunk = 65536;
-  bool listed = false;
-  std::string listing;
+  // The listed pages follow each other on the screen, where only the last
+  // rows of a long listing are seen: it is counted, and formed only there.
+  std::size_t length = 0;
   for (const chart::Verdict& verdict : verdicts) {
-    listed |= appendIfNotPlaced(listing, verdict);
-    if (listing.size() >= listingChunk) {
-      session.console.printText(listing);
-      listing.clear();
-    }
+    length += listedLength(verdict);
   }
-  session.console.printText(listing);
+  session.console.printLongText(length, [&verdicts, length](std::size_t from) {
+    return listingFrom(verdicts, length, from);
+  });
+  const bool listed = length > 0;
   printTitleAndPage(session, table, "CHART OF ALL WAYPOINTS", 66);
   keepListShown(session.console, listed);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,18 @@ std::string numberForm(double value);
 // The number form of a 16-bit integer appended to `text`, for a caller that
 // lists many.
 void appendNumberForm(std::string& text, std::int16_t value);
+// How many characters appendNumberForm appends for `value`, without forming
+// it: for a caller that needs only a long listing's length. Inline: such a
+// caller counts many.
+inline std::size_t numberFormLength(std::int16_t value) {
+  const int magnitude = value < 0 ? -static_cast<int>(value) : value;
+  const std::size_t digits = magnitude < 10      ? 1
+                             : magnitude < 100   ? 2
+                             : magnitude < 1000  ? 3
+                             : magnitude < 10000 ? 4
+                                                 : 5;
+  return digits + 2;  // the sign or blank before, the blank after
+}
 
 // A 16-bit signed integer from a double: the nearest integer, exact halves to
 // the even neighbour. Nothing for a value that is not finite or lies outside

@@ -52,6 +52,22 @@ void Console::setColors(std::uint8_t foreground, std::uint8_t background, std::u
 }
 
 void Console::printText(std::string_view text) {
+  putText(text);
+  presentIfDue();
+}
+
+void Console::printLongText(std::size_t length,
+                            const std::function<std::string(std::size_t from)>& textFrom) {
+  // What scrolls away unseen only moves the cursor and scrolls the screen,
+  // which blanks in its place do as well.
+  const std::size_t unseen = charactersScrolledAway(length);
+  const std::string seen = textFrom(unseen);
+  putBlanks(unseen);
+  putText(seen);
+  presentIfDue();
+}
+
+void Console::putText(std::string_view text) {
   // As putCharacter would for each character, a row's share at a time.
   while (!text.empty()) {
     skipRowsScrolledAway(text);
@@ -67,7 +83,33 @@ void Console::printText(std::string_view text) {
     }
     text.remove_prefix(part.size());
   }
-  presentIfDue();
+}
+
+void Console::putBlanks(std::size_t count) {
+  constexpr auto columns = static_cast<std::size_t>(screenColumns);
+  constexpr std::size_t screenful = columns * screenRows;
+  const Cell blank{' ', foreground_, background_};
+  while (count > 0) {
+    // A screenful of blank rows or more from column 1 leaves every row
+    // blank and the cursor on the bottom row, however many rows it is.
+    if (screen_.cursorColumn == 1 && count >= screenful) {
+      for (auto& row : screen_.cells) {
+        row.fill(blank);
+      }
+      screen_.cursorRow = screenRows;
+      count %= columns;
+      continue;
+    }
+    const std::size_t part =
+        std::min(count, static_cast<std::size_t>(screenColumns - screen_.cursorColumn + 1));
+    Cell* cell = &screen_.at(screen_.cursorRow, screen_.cursorColumn);
+    std::fill(cell, cell + part, blank);
+    screen_.cursorColumn += static_cast<int>(part);
+    if (screen_.cursorColumn > screenColumns) {
+      newRow();
+    }
+    count -= part;
+  }
 }
 
 void Console::printNumber(double value) {
@@ -175,6 +217,21 @@ void Console::skipRowsScrolledAway(std::string_view& text) const {
   if (fullRows > rowsKept) {
     text.remove_prefix((fullRows - rowsKept) * columns);
   }
+}
+
+// A text that passes the bottom row scrolls the screen once for each row it
+// goes on to; once its last character is written the screen shows the
+// cursor's row and the 24 above it, and the characters of the rows before
+// them have scrolled away unseen, wherever on the screen the text began.
+std::size_t Console::charactersScrolledAway(std::size_t length) const {
+  constexpr auto columns = static_cast<std::size_t>(screenColumns);
+  constexpr auto rowsShown = static_cast<std::size_t>(screenRows);
+  const auto before = static_cast<std::size_t>(screen_.cursorColumn - 1);
+  const std::size_t rowsGoneOnTo = (before + length) / columns;
+  if (rowsGoneOnTo < rowsShown) {
+    return 0;
+  }
+  return (rowsGoneOnTo - (rowsShown - 1)) * columns - before;
 }
 
 void Console::putCharacter(char c) {

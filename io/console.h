@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +35,13 @@ class Console {
               static_cast<std::uint8_t>(border));
   }
   void printText(std::string_view text);
+  // The screen printText(text) leaves for a text `length` characters long,
+  // of which only the part that can still be seen once it is printed is
+  // asked for: textFrom(from) gives the text from its character `from`
+  // (counted from 0) to its end. For a long text made as it is printed, of
+  // which only the last rows are ever seen.
+  void printLongText(std::size_t length,
+                     const std::function<std::string(std::size_t from)>& textFrom);
   void printNumber(double value);
   // To the start of the next 14-column print zone (1, 15, 29, 43, 57, 71),
   // writing blanks; from column 71 on, to column 1 of the next row.
@@ -58,6 +67,9 @@ class Console {
 
  private:
   void skipRowsScrolledAway(std::string_view& text) const;
+  std::size_t charactersScrolledAway(std::size_t length) const;
+  void putText(std::string_view text);
+  void putBlanks(std::size_t count);
   void putCharacter(char c);
   void newRow();
   void scrollUp();

@@ -52,6 +52,15 @@ TEST(NumberForm, AppendedForSixteenBitIntegersAsTheDoubleForm) {
   EXPECT_EQ(text, "PAGES:-32768 -7  0  9  32767 ");
 }
 
+TEST(NumberForm, LengthOfEverySixteenBitFormWithoutFormingIt) {
+  for (int value = -32768; value <= 32767; ++value) {
+    const auto small = static_cast<std::int16_t>(value);
+    std::string text;
+    appendNumberForm(text, small);
+    ASSERT_EQ(numberFormLength(small), text.size()) << value;
+  }
+}
+
 struct RoundCase {
   double value;
   std::optional<std::int16_t> expected;

@@ -53,7 +53,9 @@ TEST_F(ConsoleTest, WritingTheLastCellScrollsToo) {
 
 // A long text (the pages a chart could not place) scrolls the screen many
 // times over: the screen and cursor must end as if every character had been
-// printed on its own, whatever the text's length and where it started.
+// printed on its own, whatever the text's length and where it started, also
+// where only the part still seen is asked for, which is then at most the
+// screen's worth.
 TEST_F(ConsoleTest, LongTextEndsAsIfPrintedCharacterByCharacter) {
   struct Case {
     int row, column;
@@ -69,6 +71,12 @@ TEST_F(ConsoleTest, LongTextEndsAsIfPrintedCharacterByCharacter) {
       {25,  80,      5000},
       {24,  1,       80 * 30},
       {1,   1,       7},
+      {1,   1,       80 * 25 - 1},
+      {1,   1,       80 * 25},
+      {12,  40,      80 * 24 + 41},
+      {12,  40,      80 * 24 + 40},
+      {3,   80,      80 * 60},
+      {25,  1,       0},
       // clang-format on
   };
   for (const Case& c : cases) {
@@ -81,7 +89,9 @@ TEST_F(ConsoleTest, LongTextEndsAsIfPrintedCharacterByCharacter) {
     Console whole(wholeTerminal);
     testing_support::ScriptedTerminal singleTerminal;
     Console single(singleTerminal);
-    for (Console* each : {&whole, &single}) {
+    testing_support::ScriptedTerminal askedTerminal;
+    Console asked(askedTerminal);
+    for (Console* each : {&whole, &single, &asked}) {
       for (int row = 1; row <= 25; ++row) {
         each->moveCursor(row, 1);
         each->setColors(static_cast<std::uint8_t>(row % 16), 0);
@@ -94,9 +104,18 @@ TEST_F(ConsoleTest, LongTextEndsAsIfPrintedCharacterByCharacter) {
     for (const char character : text) {
       single.printText(std::string_view(&character, 1));
     }
+    std::size_t askedFrom = 0;
+    asked.printLongText(text.size(), [&text, &askedFrom](std::size_t from) {
+      askedFrom = from;
+      return text.substr(from);
+    });
     EXPECT_EQ(whole.screen().cells, single.screen().cells);
     EXPECT_EQ(whole.screen().cursorRow, single.screen().cursorRow);
     EXPECT_EQ(whole.screen().cursorColumn, single.screen().cursorColumn);
+    EXPECT_EQ(asked.screen().cells, single.screen().cells);
+    EXPECT_EQ(asked.screen().cursorRow, single.screen().cursorRow);
+    EXPECT_EQ(asked.screen().cursorColumn, single.screen().cursorColumn);
+    EXPECT_LE(text.size() - askedFrom, std::size_t{80 * 25});
   }
 }
 
