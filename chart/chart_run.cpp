@@ -12,14 +12,12 @@ namespace {
 // Pages read, measured and placed together by chartOfAll: 64 KiB of records.
 constexpr std::size_t blockPages = 512;
 
+// Which rule left a record out is asked only of the few left out.
 std::optional<Fate> leftOutOfChartOfAll(std::string_view code, std::int16_t spotType) {
-  if (data::markedOffByCode(code)) {
-    return Fate::leftOutByCode;
+  if (!data::leftOutOfChartOfAll(code, spotType)) {
+    return std::nullopt;
   }
-  if (data::leftOutOfChartOfAll(code, spotType)) {
-    return Fate::leftOutByType;
-  }
-  return std::nullopt;
+  return data::markedOffByCode(code) ? Fate::leftOutByCode : Fate::leftOutByType;
 }
 
 Fate fateOf(PlacementOutcome::Kind kind) {
