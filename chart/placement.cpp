@@ -14,13 +14,9 @@ namespace {
 constexpr float chartRadiansPerDegree = 0.01745F;
 constexpr std::int16_t westHeading = 270;
 
-// Offsets of the mark from the chart centre in columns (west) and rows
-// (north or south); nothing where the offset is beyond any chart.
-struct CentreOffset {
-  std::optional<int> columns;
-  std::optional<int> rows;
-};
-
+// The offset of the mark from the chart centre, in columns (west) or rows
+// (north or south), of a waypoint in the charted sector; nothing where it is
+// beyond any chart.
 std::optional<int> scaled(std::optional<std::int16_t> miles, int perMile) {
   if (!miles) {
     return std::nullopt;
@@ -50,15 +46,26 @@ const std::array<AngleFactors, widestAngleFromWest + 1>& angleFactors() {
   return factors;
 }
 
-CentreOffset offsetFromCentre(std::int16_t heading, double distanceNm) {
+// The angle from west of a heading in the charted sector, whole degrees.
+int angleFromWest(std::int16_t heading) {
+  return heading < westHeading ? westHeading - heading : heading - westHeading;
+}
+
+std::optional<int> rowsFromCentre(std::int16_t heading, double distanceNm) {
+  if (heading == westHeading) {
+    return 0;
+  }
+  const AngleFactors& factors = angleFactors()[static_cast<std::size_t>(angleFromWest(heading))];
+  return scaled(base::roundToInt16(factors.sine * distanceNm), rowsPerMile);
+}
+
+std::optional<int> columnsFromCentre(std::int16_t heading, double distanceNm) {
   if (heading == westHeading) {
     const std::optional<std::int16_t> columns = base::roundToInt16(distanceNm * columnsPerMile);
-    return {columns ? std::optional<int>(*columns) : std::nullopt, 0};
+    return columns ? std::optional<int>(*columns) : std::nullopt;
   }
-  const int angleDegrees = heading < westHeading ? westHeading - heading : heading - westHeading;
-  const AngleFactors& factors = angleFactors()[static_cast<std::size_t>(angleDegrees)];
-  return {scaled(base::roundToInt16(factors.cosine * distanceNm), columnsPerMile),
-          scaled(base::roundToInt16(factors.sine * distanceNm), rowsPerMile)};
+  const AngleFactors& factors = angleFactors()[static_cast<std::size_t>(angleFromWest(heading))];
+  return scaled(base::roundToInt16(factors.cosine * distanceNm), columnsPerMile);
 }
 
 // The row with its mark after `west` columns and the coast where it was;
@@ -136,20 +143,22 @@ PlacementOutcome placeWaypoint(ChartTable& table, FreeRows& freeRows, std::int16
   if (heading < firstChartedHeading || heading > lastChartedHeading) {
     return {Kind::notCharted};
   }
-  const CentreOffset offset = offsetFromCentre(heading, distanceNm);
-  if (!offset.rows) {
+  // The columns matter only once a row is found, which few waypoints of a
+  // full chart get.
+  const std::optional<int> rows = rowsFromCentre(heading, distanceNm);
+  if (!rows) {
     return {Kind::noFreeRow};
   }
-  const int startRow = heading < westHeading ? centreRow + *offset.rows : centreRow - *offset.rows;
+  const int startRow = heading < westHeading ? centreRow + *rows : centreRow - *rows;
   const std::optional<int> row = freeRows.northFrom(startRow);
   if (!row) {
     return {Kind::noFreeRow};
   }
-  if (!offset.columns) {
+  const std::optional<int> columns = columnsFromCentre(heading, distanceNm);
+  if (!columns) {
     return {Kind::westEdge};
   }
-  const std::optional<ChartRow> marked =
-      withMarkAt(table.row(*row), centreColumn - *offset.columns);
+  const std::optional<ChartRow> marked = withMarkAt(table.row(*row), centreColumn - *columns);
   if (!marked) {
     return {Kind::westEdge};
   }
