@@ -39,7 +39,9 @@ bool appendIfNotPlaced(std::string& listing, const chart::Verdict& verdict) {
 
 // The length of what appendIfNotPlaced appends for `verdict`.
 std::size_t listedLength(const chart::Verdict& verdict) {
-  return chart::isListed(verdict.fate) ? base::numberFormLength(verdict.page) + 1 : 0;
+  // Counted without a branch on the page's fate, which follows no pattern.
+  return static_cast<std::size_t>(chart::isListed(verdict.fate)) *
+         (base::numberFormLength(verdict.page) + 1);
 }
 
 // The listing of `verdicts`, `length` characters in all, from its character

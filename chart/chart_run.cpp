@@ -36,10 +36,6 @@ Fate fateOf(PlacementOutcome::Kind kind) {
 
 }  // namespace
 
-bool isListed(Fate fate) {
-  return fate == Fate::westEdge || fate == Fate::noFreeRow || fate == Fate::noHeading;
-}
-
 geo::Origin chartCentre() {
   return geo::Origin(geo::chartCentreLatitude, geo::chartCentreLongitude);
 }

@@ -31,8 +31,11 @@ enum class Fate {
   noHeading,      // no finite heading and distance: listed with those out of range
 };
 
-// The fates whose page numbers a run lists on the screen.
-bool isListed(Fate fate);
+// The fates whose page numbers a run lists on the screen. Inline: a listing
+// asks it of every page of the file.
+inline bool isListed(Fate fate) {
+  return fate == Fate::westEdge || fate == Fate::noFreeRow || fate == Fate::noHeading;
+}
 
 struct MeasuredWaypoint {
   std::int16_t page = 0;
