@@ -112,7 +112,7 @@ constexpr WaypointFormat formats[] = {
                             .positionRule = PositionRule::preferDecimal},
      .write = writeTarget<writeKml>},
     {.title = "GeoJSON", .names = geoJsonNames, .extensions = geoJsonNames,
-     .recognises = looksLikeJson, .contentKind = "JSON",
+     .recognises = looksLikeGeoJson, .contentKind = "GeoJSON",
      .reader = FormatReader{.toUtf8 = geoJsonSource, .read = readGeoJson,
                             .positionRule = PositionRule::preferDecimal},
      .write = writeTarget<writeGeoJson>},
@@ -207,7 +207,7 @@ std::optional<TextKind> textKindOf(std::string_view start) {
       return TextKind{format.contentKind, &format};
     }
   }
-  return TextKind{opensAsMarkup(start) ? "XML" : "text"};
+  return TextKind{opensAsMarkup(start) ? "XML" : opensAsJson(start) ? "JSON" : "text"};
 }
 
 }  // namespace qvchart::waypoints

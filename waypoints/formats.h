@@ -116,12 +116,12 @@ std::optional<std::string> likelyFormatOfBinary(std::string_view start);
 
 // What a file starting with `start` holds, where its first 8 bytes (a
 // record's binary time difference) are all printable text: the content kind
-// of the first format that recognises it, else "XML" for markup and "text"
-// for anything else. Nothing for a file that may be a waypoint file (no
+// of the first format that recognises it, else "XML" for markup, "JSON" for
+// JSON and "text" for anything else. Nothing for a file that may be a waypoint file (no
 // double a waypoint file holds is eight printable characters).
 struct TextKind {
   std::string_view name;
-  const WaypointFormat* format = nullptr;  // nothing for "XML" and "text"
+  const WaypointFormat* format = nullptr;  // nothing for "XML", "JSON" and "text"
 };
 std::optional<TextKind> textKindOf(std::string_view start);
 

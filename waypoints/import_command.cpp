@@ -150,8 +150,9 @@ std::string foundInstead(const ImportNotes& notes) {
 }
 
 // The format of a source whose name and command line do not tell, from its
-// first bytes: a usage error for text of no format read, a failure naming
-// the gpsbabel format a binary file is likely in.
+// first bytes: a usage error for text of no format read, a failure for JSON
+// that is not GeoJSON and one naming the gpsbabel format a binary file is
+// likely in.
 FormatChoice formatOfContent(std::string_view bytes, const std::string& source) {
   constexpr std::size_t looked = 512;
   const std::string_view start = bytes.substr(0, looked);
@@ -159,6 +160,10 @@ FormatChoice formatOfContent(std::string_view bytes, const std::string& source) 
   const std::optional<TextKind> kind = textKindOf(start);
   if (kind && kind->format) {
     return FormatChoice{kind->format, {}};
+  }
+  if (kind && kind->name == "JSON") {
+    throw base::FatalError(source,
+                           "JSON, but not GeoJSON (no FeatureCollection or Feature at the top)");
   }
   if (!kind && !utf16) {
     throw base::FatalError(source,

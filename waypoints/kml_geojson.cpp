@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
 #include <vector>
@@ -382,8 +383,78 @@ bool looksLikeKml(std::string_view start) {
   return opensAsMarkup(start) && start.find("<kml") != std::string_view::npos;
 }
 
-bool looksLikeJson(std::string_view start) {
-  return opensAsJson(start);
+namespace {
+
+// Follows the events of parsing the first bytes of a JSON text as far as
+// they tell whether its top is a FeatureCollection or a Feature: its "type"
+// member where the bytes reach it, else whether a "features" member came
+// first. Parsing stops as soon as that is known, or at the end of the bytes,
+// which need not be the end of the text.
+class GeoJsonTop : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  bool isGeoJson() const { return verdict_.value_or(sawFeatures_); }
+
+  bool null() override { return scalar(); }
+  bool boolean(bool) override { return scalar(); }
+  bool number_integer(number_integer_t) override { return scalar(); }
+  bool number_unsigned(number_unsigned_t) override { return scalar(); }
+  bool number_float(number_float_t, const string_t&) override { return scalar(); }
+  bool binary(binary_t&) override { return scalar(); }
+  bool string(string_t& value) override {
+    if (depth_ == 1 && key_ == "type") {
+      return decided(value == "FeatureCollection" || value == "Feature");
+    }
+    return depth_ > 0 || decided(false);
+  }
+  bool start_object(std::size_t) override {
+    ++depth_;
+    return true;
+  }
+  bool end_object() override {
+    --depth_;
+    return depth_ > 0;
+  }
+  bool start_array(std::size_t) override {
+    ++depth_;
+    return depth_ > 1 || decided(false);
+  }
+  bool end_array() override {
+    --depth_;
+    return true;
+  }
+  bool key(string_t& key) override {
+    if (depth_ == 1) {
+      key_ = key;
+      sawFeatures_ = sawFeatures_ || key == "features";
+    }
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  bool scalar() { return depth_ > 1 || (depth_ == 1 && key_ != "type") || decided(false); }
+  bool decided(bool geoJson) {
+    verdict_ = geoJson;
+    return false;
+  }
+
+  int depth_ = 0;
+  std::string key_;
+  bool sawFeatures_ = false;
+  std::optional<bool> verdict_;
+};
+
+}  // namespace
+
+bool looksLikeGeoJson(std::string_view start) {
+  if (!opensAsJson(start)) {
+    return false;
+  }
+  GeoJsonTop top;
+  nlohmann::json::sax_parse(start.begin(), start.end(), &top);
+  return top.isGeoJson();
 }
 
 void writeKml(const RecordSource& records, Datum datum, std::string_view fileName,

@@ -55,9 +55,10 @@ std::vector<WaypointEntry> parseGeoJson(std::string_view text, std::string_view 
                                         ImportNotes& notes);
 
 // Whether the first bytes of a text are KML (markup that holds a kml element)
-// or JSON of any kind.
+// or GeoJSON (JSON whose top is a FeatureCollection or a Feature, as far as
+// the bytes tell).
 bool looksLikeKml(std::string_view start);
-bool looksLikeJson(std::string_view start);
+bool looksLikeGeoJson(std::string_view start);
 
 void writeKml(const RecordSource& records, Datum datum, std::string_view fileName,
               std::ostream& out);

@@ -454,8 +454,10 @@ TEST(List, RefusesTextFilesUnlessForced) {
       {"NOTES.TXT", "Grouper holes off the pass\n",
        "is a text file, not a waypoint file (--force lists it anyway)"},
       {"SPOTS.json", "{\"type\":\"FeatureCollection\"}\n",
-       "is a JSON file, not a waypoint file; did you mean qvwaypoints import? (--force lists it "
-       "anyway)"},
+       "is a GeoJSON file, not a waypoint file; did you mean qvwaypoints import? (--force lists "
+       "it anyway)"},
+      {"TOPO.json", "{\"type\":\"Topology\",\"objects\":{}}\n",
+       "is a JSON file, not a waypoint file (--force lists it anyway)"},
   };
   for (const auto& c : cases) {
     TemporaryFolder folder;
@@ -464,6 +466,46 @@ TEST(List, RefusesTextFilesUnlessForced) {
               (folder / c.name).string() + ": " + c.failure)
         << c.name;
     EXPECT_EQ(run({"list", "--force", (folder / c.name).string()}).status, exitSuccess) << c.name;
+  }
+}
+
+// JSON is taken for GeoJSON only where its top is a FeatureCollection or a
+// Feature; any other JSON is named so, never read as GeoJSON.
+TEST(Import, JsonIsGeoJsonOnlyWithAFeatureCollectionOrAFeatureAtTheTop) {
+  const std::string point =
+      "{\"type\":\"Feature\",\"properties\":{\"name\":\"LEDGE\"},"
+      "\"geometry\":{\"type\":\"Point\",\"coordinates\":[-82.5,27.25]}}";
+  const std::string notGeoJson =
+      ": JSON, but not GeoJSON (no FeatureCollection or Feature at the top)";
+  const struct {
+    const char* what;
+    std::string text;
+    std::string failure;  // nothing where it imports
+  } cases[] = {
+      {"a FeatureCollection", "{\"type\":\"FeatureCollection\",\"features\":[" + point + "]}", ""},
+      {"its features before its type",
+       "\xEF\xBB\xBF {\"features\":[" + point + "],\"type\":\"FeatureCollection\"}", ""},
+      {"a lone Feature", point, ""},
+      {"TopoJSON", "{\"type\":\"Topology\",\"objects\":{\"features\":[]}}", notGeoJson},
+      {"a type that is no text", "{\"type\":7,\"features\":[]}", notGeoJson},
+      {"an array", "[" + point + "]", notGeoJson},
+      {"settings", "{\"units\":\"nm\",\"depth\":{\"type\":\"Feature\"}}", notGeoJson},
+  };
+  for (const auto& c : cases) {
+    TemporaryFolder folder;
+    writeFile(folder / "spots.txt", c.text);
+    const Outcome result =
+        run({"import", "--quiet", folder.file("spots.txt"), folder.file("LOCATION.DAT")});
+    if (c.failure.empty()) {
+      ASSERT_EQ(result.status, exitSuccess) << c.what << ": " << result.failure << result.err;
+      EXPECT_EQ(readWaypointFile(folder / "LOCATION.DAT").records.at(0).textA,
+                "LEDGE" + std::string(15, ' '))
+          << c.what;
+    } else {
+      EXPECT_EQ(result.status, exitFailure) << c.what;
+      EXPECT_EQ(result.failure, folder.file("spots.txt") + c.failure) << c.what;
+      EXPECT_FALSE(std::filesystem::exists(folder / "LOCATION.DAT")) << c.what;
+    }
   }
 }
 
