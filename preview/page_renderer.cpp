@@ -12,6 +12,7 @@
 #include "preview/dot_font.h"
 #include "preview/font_files.h"
 #include "preview/freetype_library.h"
+#include "preview/ink_png.h"
 
 namespace qvchart::preview {
 
@@ -268,21 +269,21 @@ std::vector<std::uint8_t> PageRenderer::png(const Page& page, int dotsPerInch) c
   double scale = dotsPerInch / 72.0;
   auto width = static_cast<int>(std::lround(paper_.widthPoints * scale));
   auto height = static_cast<int>(std::lround(paper_.heightPoints * scale));
-  // An 8-bit mask, full where the paper is white, which the ink clears by
-  // its coverage: a grey-scale PNG, black on white, in a third of the time
-  // and size of colour.
+  // An 8-bit mask of the ink's coverage, written as a grey-scale PNG of
+  // black on white: a third of the time and size of colour.
   SurfacePointer surface(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
   check(cairo_surface_status(surface.get()), "PNG");
   ContextPointer context(cairo_create(surface.get()));
-  cairo_paint(context.get());
-  cairo_set_operator(context.get(), CAIRO_OPERATOR_CLEAR);
   cairo_scale(context.get(), scale, scale);
   PageDrawing(context.get(), paper_, fonts_->dots, fonts_->clean).draw(page);
   check(cairo_status(context.get()), "PNG");
   context.reset();
-  std::vector<std::uint8_t> out;
-  check(cairo_surface_write_to_png_stream(surface.get(), appendBytes, &out), "PNG");
-  return out;
+  cairo_surface_flush(surface.get());
+  const int stride = cairo_image_surface_get_stride(surface.get());
+  const std::span<const std::uint8_t> coverage(
+      cairo_image_surface_get_data(surface.get()),
+      static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+  return inkPng(coverage, width, height, stride);
 }
 
 }  // namespace qvchart::preview

@@ -28,7 +28,7 @@ esac
 packages=(
   cmake g++ make pkg-config
   libncurses-dev
-  libcairo2-dev libfreetype-dev xfonts-base fonts-dejavu-core
+  libcairo2-dev libpng-dev libfreetype-dev xfonts-base fonts-dejavu-core
   libpugixml-dev nlohmann-json3-dev libicu-dev libuchardet-dev
   libgeographiclib-dev
   libcsv-dev libnanoflann-dev
