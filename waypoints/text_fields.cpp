@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace qvchart::waypoints {
@@ -88,8 +89,18 @@ std::string inAsciiLetters(std::string_view utf8) {
 }  // namespace
 
 std::optional<std::size_t> firstInvalidUtf8(std::string_view text) {
+  // Most of a file is ASCII: eight bytes at a time while none has its top bit.
+  constexpr std::uint64_t topBits = 0x8080808080808080u;
   std::size_t i = 0;
   while (i < text.size()) {
+    std::uint64_t word = 0;
+    while (text.size() - i >= sizeof word &&
+           (std::memcpy(&word, text.data() + i, sizeof word), (word & topBits) == 0)) {
+      i += sizeof word;
+    }
+    if (i == text.size()) {
+      break;
+    }
     if (static_cast<std::uint8_t>(text[i]) < 0x80) {
       ++i;
       continue;

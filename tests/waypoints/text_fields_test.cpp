@@ -21,6 +21,11 @@ TEST(TextFields, FindsTheFirstByteThatIsNotUtf8) {
       {"above U+10FFFF", "\xF4\x90\x80\x80", 0},
       {"cut at the end", "abc\xE2\x82", 3},
       {"stray continuation", "x\x80", 1},
+      {"after a long ascii run", "0123456789abcdefghij\xFF", 20},
+      {"first of the second eight", "01234567\xC3", 8},
+      {"last of the first eight", "0123456\xE9 0123456789", 7},
+      {"good sequence across eight", "012345\xE2\x82\xAC 0123456789\xC3\xA9 xyz\x80", 26},
+      {"long and clean", "LEDGE 12 REEF 3 WRECK 44 \xC3\xA9", std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(firstInvalidUtf8(c.text), c.firstBad) << c.label;
