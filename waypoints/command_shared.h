@@ -63,7 +63,7 @@ void requireFiles(const CommandOptions& options, std::size_t count);
 std::optional<FormatChoice> givenFormat(const CommandOptions& options,
                                         const std::filesystem::path& path);
 // The same, a usage error naming `choices`, the formats the command takes
-// ("gpx or csv"), where neither says.
+// ("gpx, csv, kml or geojson"), where neither says.
 FormatChoice formatOf(const CommandOptions& options, const std::filesystem::path& path,
                       std::string_view choices);
 

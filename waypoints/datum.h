@@ -9,8 +9,9 @@ struct GeoPosition {
   double longitudeDeg = 0;
 };
 
-// The datum a GPX or CSV position is in. The waypoint file is always WGS 72,
-// the datum QVCHART measures on; `wgs72` leaves positions as they are.
+// The datum a GPX, CSV, KML or GeoJSON position is in. The waypoint file is
+// always WGS 72, the datum QVCHART measures on; `wgs72` leaves positions as
+// they are.
 enum class Datum { wgs84, wgs72 };
 
 // WGS 72 -> WGS 84 by the published seven-parameter transformation, applied to

@@ -43,7 +43,8 @@ const std::string_view listHelp =
     "  --wide           the whole table (wider than 80 columns)\n"
     "  --csv            only data: a CSV row a page, decimal degrees as QVCHART reads\n"
     "                   them (WGS 72, east positive)\n"
-    "  --force          list a file that looks like text (GPX, CSV) all the same\n"
+    "  --force          list a file that looks like text (GPX, CSV, KML, JSON) all\n"
+    "                   the same\n"
     "  --pair A,B       the stations of the time differences (else DEFAULTS here)\n";
 
 void listOptions(cli::ArgumentParser& parser, CommandOptions& options) {

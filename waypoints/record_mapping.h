@@ -19,7 +19,7 @@ struct StationReading {
   double us = 0;
 };
 
-// One waypoint as a GPX or CSV reader found it, before it becomes a record.
+// One waypoint as a format's reader found it, before it becomes a record.
 // Texts are single-byte already; what is missing takes the default of the
 // record mapping (blank texts and code, spot type from the symbol or 1, time
 // differences and words 0).
