@@ -361,6 +361,39 @@ TEST(Gpsbabel, ExportToAPlottersFileReadsBackInGpsbabel) {
   }
 }
 
+// Each spot type's symbol through a plotter's file and back. A Garmin file
+// keeps Garmin's symbol names only: the one for an inlet, which Garmin does
+// not have, comes back as Waypoint, spot type 1. A Lowrance file has icons
+// of its own, none of them ours: every spot comes back as type 1.
+TEST(Gpsbabel, SpotTypesComeBackFromAPlottersFileByTheirSymbols) {
+  ASSERT_TRUE(found(QVCHART_GPSBABEL)) << "gpsbabel is needed: " << QVCHART_GPSBABEL;
+  std::vector<data::WaypointRecord> records;
+  for (std::int16_t type = 1; type <= 8; ++type) {
+    records.push_back(record(27.4904, 82.4542, "TYPE " + std::to_string(type), "", type));
+  }
+  const struct {
+    std::string name;
+    std::vector<std::int16_t> back;
+  } cases[] = {
+      {"SPOTS.gdb", {1, 2, 3, 4, 1, 6, 7, 8}},
+      {"SPOTS.usr", {1, 1, 1, 1, 1, 1, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    TemporaryFolder folder;
+    writeFile(folder / "LOCATION.DAT", encodeRecords(records));
+    ASSERT_EQ(run({"export", "--quiet", folder.file("LOCATION.DAT"), folder.file(c.name)}).status,
+              cli::exitSuccess)
+        << c.name;
+    const auto back = run({"import", "--quiet", folder.file(c.name), folder.file("BACK.DAT")});
+    ASSERT_EQ(back.status, cli::exitSuccess) << c.name << ": " << back.failure;
+    std::vector<std::int16_t> types;
+    for (const data::WaypointRecord& r : readWaypointFile(folder / "BACK.DAT").records) {
+      types.push_back(r.spotType);
+    }
+    EXPECT_EQ(types, c.back) << c.name;
+  }
+}
+
 TEST(Gpsbabel, AFailedExportLeavesTheTargetAsItWas) {
   ASSERT_TRUE(found(QVCHART_GPSBABEL)) << "gpsbabel is needed: " << QVCHART_GPSBABEL;
   TemporaryFolder folder;
