@@ -17,8 +17,6 @@
 namespace qvchart::waypoints {
 namespace {
 
-constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-
 enum class Column {
   page,
   latitude,
@@ -127,12 +125,6 @@ class CsvReader {
       : text_(text), sourceName_(sourceName), options_(options), notes_(notes) {}
 
   std::vector<WaypointEntry> read() {
-    if (text_.starts_with(byteOrderMark)) {
-      text_.remove_prefix(byteOrderMark.size());
-    }
-    if (const auto bad = firstInvalidUtf8(text_)) {
-      fail(lineOfOffset(text_, *bad), notValidIn("UTF-8"));
-    }
     skipComments();
     chooseSeparator();
     skipComments();

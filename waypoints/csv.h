@@ -19,8 +19,8 @@ namespace qvchart::waypoints {
 // have a decimal comma. Lines end in LF, CR LF or CR alone. A field in double
 // quotes may hold separators, line ends and doubled quotes. Column names are
 // read without regard to case; the order is free and unknown columns are
-// ignored (and named in the notes). The text is UTF-8 by then (see
-// encoding.h).
+// ignored (and named in the notes). The text is UTF-8 without a byte-order
+// mark by then (see encoding.h).
 //
 // Export writes these columns, in this order; import reads them and the
 // aliases after them:

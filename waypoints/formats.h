@@ -46,8 +46,10 @@ struct TargetSettings {
 
 // How a format is read.
 struct FormatReader {
-  // The source's bytes as UTF-8 text, from the encoding given, declared or
-  // found.
+  // The source's bytes as UTF-8 text without a byte-order mark, from the
+  // encoding given, declared or found: bytes that are not in that encoding
+  // are refused here, once for every format, and `read` takes what this
+  // gives.
   Conversion (*toUtf8)(std::string bytes, const SourceSettings& settings);
   // The waypoints of the text in their order. Throws base::FatalError naming
   // the source and the line of what does not read.

@@ -16,8 +16,8 @@ namespace qvchart::waypoints {
 // namespace prefix. A `wpt` carries lat and lon (decimal degrees, east
 // positive) and name -> textA, cmt -> textB, desc -> textC, sym or type ->
 // spot type; `trk` points are counted and left alone, and so are `rte`
-// points unless they are asked for. The text is UTF-8 by then (encoding.h
-// converts what a declaration names).
+// points unless they are asked for. The text is UTF-8 without a byte-order
+// mark by then (encoding.h converts what a declaration names).
 //
 // Our own extension keeps every field of the record exactly, so that export
 // then import gives the same file byte for byte:
@@ -49,10 +49,10 @@ inline constexpr std::string_view extensionNamespace = "urn:qvchart:gpx-extensio
 bool looksLikeGpx(std::string_view start);
 
 // The waypoints of a GPX document in document order. Throws base::FatalError
-// naming `sourceName` and the line for text that is not UTF-8, XML that does
-// not parse, a DOCTYPE (no entity declarations are accepted), another root than
-// gpx, and numbers that do not read; route and track points and replaced
-// characters are added to `notes`.
+// naming `sourceName` and the line for XML that does not parse, a DOCTYPE
+// (no entity declarations are accepted), another root than gpx, and numbers
+// that do not read; route and track points and replaced characters are added
+// to `notes`.
 struct GpxOptions {
   bool routePoints = false;  // route points become waypoints, in document order
 };

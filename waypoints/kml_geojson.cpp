@@ -248,13 +248,6 @@ class GeoJsonReader {
       : text_(text), sourceName_(sourceName), notes_(notes) {}
 
   std::vector<WaypointEntry> read() {
-    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-    if (text_.starts_with(byteOrderMark)) {
-      text_.remove_prefix(byteOrderMark.size());
-    }
-    if (const auto bad = firstInvalidUtf8(text_)) {
-      failAt(*bad, notValidIn("UTF-8"));
-    }
     const nlohmann::json document = parse();
     std::vector<WaypointEntry> entries;
     const std::string type = typeOf(document);

@@ -45,7 +45,8 @@ namespace qvchart::waypoints {
 // (chooseTexts); a null tdSecond or tdFirst reads as not a number. KML's
 // ExtendedData may hold them as Data/value or SchemaData/SimpleData. Every
 // other geometry, a MultiGeometry or MultiPoint with its points too, is
-// counted in the notes and left out. Texts must be UTF-8 by then. Both throw
+// counted in the notes and left out. Texts are UTF-8 without a byte-order
+// mark by then. Both throw
 // base::FatalError naming `sourceName` and the line (for GeoJSON, whose
 // parser tells no lines past its syntax errors, the feature) of what does
 // not read.

@@ -10,13 +10,6 @@ namespace qvchart::waypoints {
 XmlSource::XmlSource(std::string_view text, std::string_view sourceName, std::string_view rootName,
                      std::string_view title)
     : text_(text), sourceName_(sourceName) {
-  constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-  if (text_.starts_with(byteOrderMark)) {
-    text_.remove_prefix(byteOrderMark.size());
-  }
-  if (const auto bad = firstInvalidUtf8(text_)) {
-    fail(*bad, notValidIn("UTF-8"));
-  }
   const pugi::xml_parse_result result = document_.load_buffer(
       text_.data(), text_.size(),
       pugi::parse_default | pugi::parse_doctype | pugi::parse_declaration, pugi::encoding_utf8);

@@ -9,10 +9,10 @@
 namespace qvchart::waypoints {
 
 // An XML source (GPX, KML) parsed, with its errors worded the one way: each
-// throws base::FatalError naming the source and the line. A byte-order mark
-// is dropped; text that is not UTF-8, XML that does not parse and a DOCTYPE
-// (no entity declarations are accepted) are refused, and so is another root
-// element than `rootName`.
+// throws base::FatalError naming the source and the line. The text is UTF-8
+// without a byte-order mark (a reader's toUtf8 makes it so); XML that does
+// not parse and a DOCTYPE (no entity declarations are accepted) are refused,
+// and so is another root element than `rootName`.
 class XmlSource {
  public:
   XmlSource(std::string_view text, std::string_view sourceName, std::string_view rootName,

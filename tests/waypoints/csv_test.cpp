@@ -138,8 +138,8 @@ TEST(CsvImport, BadRowsGetAnErrorWithTheirLine) {
       {"open quote", "lat,lon,name\n27,-83,\"A\n\n", "SPOTS.csv: line 2: a quoted field is not"},
       {"text after a quote", "lat,lon,name\n27,-83,\"A\"B\n",
        "SPOTS.csv: line 2: text after the closing quote"},
-      {"invalid UTF-8", "lat,lon,name\n27,-83,A\n27,-83,Caf\xE9\n",
-       "SPOTS.csv: line 3: not valid UTF-8"
+      {"UTF-16 cut inside a character", std::string("\xFF\xFEl\0a\0t\0\n\0\x3D\xD8", 12),
+       "SPOTS.csv: line 2: not valid UTF-16"
        "; give its encoding with --encoding (windows-1252, macintosh, UTF-16LE, ...)"},
       {"empty file", "", "SPOTS.csv: line 1: no header line"},
       {"column twice", "lat,latitude,lon\n",

@@ -8,6 +8,7 @@
 #include "base/fatal_error.h"
 #include "tests/support/written_export.h"
 #include "waypoint_fixtures.h"
+#include "waypoints/command_shared.h"
 #include "waypoints/csv.h"
 #include "waypoints/formats.h"
 #include "waypoints/gpx.h"
@@ -76,7 +77,8 @@ Imported importedFrom(std::string_view format, const std::string& text) {
   SourceSettings settings;
   settings.name = "SPOTS";
   try {
-    for (const WaypointEntry& entry : reader.read(text, settings, result.notes)) {
+    const std::string utf8 = sourceText(reader, settings, text, result.notes);
+    for (const WaypointEntry& entry : reader.read(utf8, settings, result.notes)) {
       const data::WaypointRecord r =
           entryToRecord(entry, "SPOTS", Datum::wgs72, reader.positionRule, result.notes);
       const GeoPosition at = *recordPosition(r);
@@ -152,6 +154,20 @@ TEST(KmlGeoJsonImport, PointsGiveTheseWaypoints) {
                 "[[1,2],[3,4]]}},\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\","
                 "\"coordinates\":[[1,2],[3,4]]}}\n"),
        {}, 3},
+      // A UTF-8 byte-order mark is dropped before any format reads the text.
+      {"CSV after a byte-order mark", "csv", "\xEF\xBB\xBFname,lat,lon\nMARKED,27.25,-82.5\n",
+       {{27.25, -82.5, "MARKED", "", 1}}},
+      {"GPX after a byte-order mark", "gpx",
+       "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><wpt lat=\"27.25\" lon=\"-82.5\">"
+       "<name>MARKED</name></wpt></gpx>\n",
+       {{27.25, -82.5, "MARKED", "", 1}}},
+      {"KML after a byte-order mark", "kml",
+       "\xEF\xBB\xBF" + kml("<Placemark><name>MARKED</name>" + point + "</Placemark>\n"),
+       {{27.25, -82.5, "MARKED", "", 1}}},
+      {"GeoJSON after a byte-order mark", "geojson",
+       "\xEF\xBB\xBF{\"type\":\"Feature\",\"properties\":{\"name\":\"MARKED\"},\"geometry\":" +
+           json + "}",
+       {{27.25, -82.5, "MARKED", "", 1}}},
   };
   // clang-format on
   for (const ReadCase& c : cases) {

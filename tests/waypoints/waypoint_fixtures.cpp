@@ -2,6 +2,7 @@
 
 #include "base/fatal_error.h"
 #include "tests/support/temporary_folder.h"
+#include "waypoints/command_shared.h"
 
 namespace qvchart::waypoints::fixtures {
 
@@ -43,7 +44,8 @@ std::vector<data::WaypointRecord> Importer::imported(const std::string& text, Da
   SourceSettings settings;
   settings.name = sourceName_;
   std::vector<data::WaypointRecord> records;
-  for (const WaypointEntry& entry : reader.read(text, settings, notes)) {
+  const std::string utf8 = sourceText(reader, settings, text, notes);
+  for (const WaypointEntry& entry : reader.read(utf8, settings, notes)) {
     const data::WaypointRecord r =
         entryToRecord(entry, sourceName_, datum, reader.positionRule, notes);
     records.push_back(data::decodeWaypoint(data::encodeWaypoint(r)));
