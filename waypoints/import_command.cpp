@@ -12,6 +12,7 @@
 #include "data/waypoint_record.h"
 #include "waypoints/command_shared.h"
 #include "waypoints/gpx_count.h"
+#include "waypoints/help_text.h"
 #include "waypoints/loran_records.h"
 #include "waypoints/record_files.h"
 #include "waypoints/spot_type_symbols.h"
@@ -318,12 +319,12 @@ class OversizedSource {
 
 }  // namespace
 
-const std::string_view importHelp =
+constexpr auto importHelpText = joinedText(
     "usage: qvwaypoints import [--append] [--quiet] [--datum wgs84|wgs72]\n"
     "                          [--format gpx|csv|kml|geojson|gpsbabel:NAME]\n"
     "                          [--encoding NAME] [--west-positive] [--route-points]\n"
-    "                          [--pair 7980W,7980Y] [--accept-poor] [--no-wait]\n"
-    "                          SOURCE WAYPOINTFILE\n"
+    "                          [--pair 7980W,7980Y] [--stations FILE] [--accept-poor]\n"
+    "                          [--no-wait] SOURCE WAYPOINTFILE\n"
     "\n"
     "Reads the wpt elements of a GPX file, the rows of a CSV file with a header\n"
     "line, the Placemark points of a KML file or the Point features of a GeoJSON\n"
@@ -348,7 +349,8 @@ const std::string_view importHelp =
     "                   waypoint file writes them\n"
     "  --route-points   import the points of GPX routes too, in their order\n"
     "  --pair A,B       the LORAN-C stations of the time differences (else\n"
-    "                   DEFAULTS here)\n"
+    "                   DEFAULTS here)\n",
+    stationsOptionHelp,
     "  --accept-poor    give a position even where its expected error is over 1 nm\n"
     "  --no-wait        fail at once while another qvwaypoints writes WAYPOINTFILE\n"
     "  --quiet          nothing on success, only errors\n"
@@ -365,7 +367,8 @@ const std::string_view importHelp =
     "the position they give, as from-loran gives it (a warning over 0.25 nm of\n"
     "expected error, no position over 1 nm). Texts too long for their field are\n"
     "cut, and characters outside ASCII are written in ASCII letters (accented and\n"
-    "Cyrillic letters as Latin ones), as '?' where nothing fits; all are reported.\n";
+    "Cyrillic letters as Latin ones), as '?' where nothing fits; all are reported.\n");
+const std::string_view importHelp = textOf(importHelpText);
 
 void importOptions(cli::ArgumentParser& parser, CommandOptions& options) {
   parser.flag({"--append"}, [&] { options.append = true; });

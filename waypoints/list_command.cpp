@@ -5,6 +5,7 @@
 
 #include "base/fatal_error.h"
 #include "waypoints/command_shared.h"
+#include "waypoints/help_text.h"
 #include "waypoints/listing.h"
 #include "waypoints/loran_records.h"
 #include "waypoints/record_files.h"
@@ -22,9 +23,9 @@ std::string notAWaypointFile(const TextKind& kind) {
 
 }  // namespace
 
-const std::string_view listHelp =
+constexpr auto listHelpText = joinedText(
     "usage: qvwaypoints list [--wide | --csv] [--force] [--pair 7980W,7980Y]\n"
-    "                        WAYPOINTFILE\n"
+    "                        [--stations FILE] WAYPOINTFILE\n"
     "\n"
     "Shows a line per page: the position in decimal degrees (as QVCHART reads it,\n"
     "WGS 72, east positive), the code, the spot type, what the chart of all\n"
@@ -45,7 +46,9 @@ const std::string_view listHelp =
     "                   them (WGS 72, east positive)\n"
     "  --force          list a file that looks like text (GPX, CSV, KML, JSON) all\n"
     "                   the same\n"
-    "  --pair A,B       the stations of the time differences (else DEFAULTS here)\n";
+    "  --pair A,B       the stations of the time differences (else DEFAULTS here)\n",
+    stationsOptionHelp);
+const std::string_view listHelp = textOf(listHelpText);
 
 void listOptions(cli::ArgumentParser& parser, CommandOptions& options) {
   parser.flag({"--wide"}, [&] { options.wide = true; });

@@ -10,6 +10,7 @@
 #include "base/fatal_error.h"
 #include "loran/start.h"
 #include "waypoints/command_shared.h"
+#include "waypoints/help_text.h"
 #include "waypoints/loran_records.h"
 #include "waypoints/number_parsing.h"
 #include "waypoints/record_files.h"
@@ -154,18 +155,6 @@ int runLoranCopy(const CommandOptions& options, std::ostream& out, std::ostream&
   return cli::exitSuccess;
 }
 
-// One text of string literals, joined when compiled, so that help texts
-// share a paragraph and are still constants.
-template <std::size_t... sizes>
-constexpr std::array<char, (sizes + ...) - sizeof...(sizes) + 1> joinedText(
-    const char (&... parts)[sizes]) {
-  std::array<char, (sizes + ...) - sizeof...(sizes) + 1> text{};
-  std::size_t at = 0;
-  ((std::copy_n(parts, sizes - 1, text.begin() + static_cast<std::ptrdiff_t>(at)), at += sizes - 1),
-   ...);
-  return text;
-}
-
 constexpr char calibrationOptions[] =
     "  --calibrate KNOWN\n"
     "                   correct by known spots: the records of waypoint file KNOWN,\n"
@@ -201,7 +190,7 @@ constexpr auto fromLoranHelpText = joinedText(
     "  --all            recompute the position of every record with time differences\n"
     "  --accept-poor    give a position even where its expected error is over 1 nm\n"
     "  --no-wait        fail at once while another qvwaypoints writes OUT\n",
-    calibrationOptions,
+    calibrationOptions, stationsOptionHelp,
     "  --quiet          nothing on success, only errors\n"
     "\n"
     "The model leaves out the additional secondary factors over land: positions from\n"
@@ -228,12 +217,12 @@ constexpr auto toLoranHelpText = joinedText(
     "  --all            recompute the time differences of every record with a\n"
     "                   position\n"
     "  --no-wait        fail at once while another qvwaypoints writes OUT\n",
-    calibrationOptions, "  --quiet          nothing on success, only errors\n");
+    calibrationOptions, stationsOptionHelp, "  --quiet          nothing on success, only errors\n");
 
 }  // namespace
 
-const std::string_view fromLoranHelp(fromLoranHelpText.data(), fromLoranHelpText.size() - 1);
-const std::string_view toLoranHelp(toLoranHelpText.data(), toLoranHelpText.size() - 1);
+const std::string_view fromLoranHelp = textOf(fromLoranHelpText);
+const std::string_view toLoranHelp = textOf(toLoranHelpText);
 
 void toLoranOptions(cli::ArgumentParser& parser, CommandOptions& options) {
   pairOption(parser, options);

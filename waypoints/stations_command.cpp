@@ -4,12 +4,13 @@
 
 #include "loran/station_file.h"
 #include "waypoints/command_shared.h"
+#include "waypoints/help_text.h"
 #include "waypoints/number_parsing.h"
 
 // stations: the station table in use, as the station file it can be read from.
 namespace qvchart::waypoints {
 
-const std::string_view stationsHelp =
+constexpr auto stationsHelpText = joinedText(
     "usage: qvwaypoints stations [--stations FILE] [GRI]\n"
     "\n"
     "Prints the LORAN-C stations of every chain held, or of the chain GRI (7980), as\n"
@@ -21,9 +22,9 @@ const std::string_view stationsHelp =
     "longitude decimal degrees WGS 84, east positive, the delays microseconds (the\n"
     "master's emission delay 0, its coding delay empty). --stations and the commands\n"
     "that take a pair read a file in this form (see qvwaypoints(1)).\n"
-    "\n"
-    "  --stations FILE  add the chains of FILE, or replace the built-in chain of the\n"
-    "                   same GRI (else the file QVCHART_STATIONS names)\n";
+    "\n",
+    stationsOptionHelp);
+const std::string_view stationsHelp = textOf(stationsHelpText);
 
 void stationsOptions(cli::ArgumentParser& parser, CommandOptions& options) {
   stationsOption(parser, options);
