@@ -235,14 +235,18 @@ TEST(ChildProcess, WhatOutlivesTheSignalInAGroupOfItsOwnIsKilledWithTheCommand) 
   EXPECT_FALSE(std::filesystem::exists(acted));
 }
 
+// The shell becomes the sleep that ignores the signal, so that the command
+// killed is the whole of it, in this program's group too, and nothing of it
+// outlives the test holding its output open.
 TEST(ChildProcess, ACommandThatIgnoresTheSignalIsKilledAfterTheGrace) {
   for (const bool ownProcessGroup : {true, false}) {
     Streams streams = pipedOutput();
     streams.ownProcessGroup = ownProcessGroup;
-    ChildProcess child = started(shellCommand("trap '' TERM; echo ready; sleep 60"), streams);
+    ChildProcess child = started(shellCommand("trap '' TERM; echo ready; exec sleep 60"), streams);
     EXPECT_EQ(readFrom(child.output(), true), "ready\n");
     EXPECT_EQ(child.end(SIGTERM, std::chrono::milliseconds(100)).text(), "ended by signal 9")
         << "own group: " << ownProcessGroup;
+    EXPECT_TRUE(endsWithin(child.output(), 10)) << "own group: " << ownProcessGroup;
   }
 }
 
