@@ -267,15 +267,19 @@ void ChildProcess::closeOutput() {
   }
 }
 
+void ChildProcess::reap(int options) {
+  int status = 0;
+  const pid_t ended = ::waitpid(pid_, &status, options);
+  if (ended == pid_) {
+    ending_ = Ending{status, 0};
+  } else if (ended < 0 && errno != EINTR) {
+    ending_ = Ending{0, errno};
+  }
+}
+
 std::optional<Ending> ChildProcess::poll() {
   if (!ending_ && pid_ > 0) {
-    int status = 0;
-    const pid_t ended = ::waitpid(pid_, &status, WNOHANG);
-    if (ended == pid_) {
-      ending_ = Ending{status, 0};
-    } else if (ended < 0 && errno != EINTR) {
-      ending_ = Ending{0, errno};
-    }
+    reap(WNOHANG);
   }
   return ending_;
 }
@@ -285,13 +289,7 @@ Ending ChildProcess::wait() {
     return Ending{0, ECHILD};
   }
   while (!ending_) {
-    int status = 0;
-    const pid_t ended = ::waitpid(pid_, &status, 0);
-    if (ended == pid_) {
-      ending_ = Ending{status, 0};
-    } else if (ended < 0 && errno != EINTR) {
-      ending_ = Ending{0, errno};
-    }
+    reap(0);
   }
   return *ending_;
 }

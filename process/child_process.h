@@ -99,6 +99,9 @@ class ChildProcess {
  private:
   ChildProcess() = default;
   void release();
+  // One waitpid with `options`: the ending kept once the command has ended
+  // or cannot be waited for; nothing yet where it runs on or was interrupted.
+  void reap(int options);
   // Whether the command has ended, waiting for it up to `timeout` (with
   // none, until it has); the ended command is left unreaped, so that its
   // process id (and its group's) stays its own.
