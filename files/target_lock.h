@@ -9,9 +9,11 @@ namespace qvchart::files {
 // The right to write a file, from before its old contents are read to after
 // its new ones are in place: an exclusive flock on the lock file .NAME.lock
 // beside the file the target names (links followed). The lock is not on the
-// target itself, whose inode the rename of a staged file replaces, and the
-// lock file stays, so that every writer locks the same inode. A device, FIFO
-// or socket, written into and never replaced, takes no lock file.
+// target itself, whose inode the rename of a staged file replaces. The holder
+// removes the lock file as it lets go, so that none is left behind; a writer
+// that waited on the file removed takes the lock anew on the one at the name.
+// A device, FIFO or socket, written into and never replaced, takes no lock
+// file.
 class TargetLock {
  public:
   enum class Wait { untilFree, no };
