@@ -23,11 +23,6 @@ namespace qvchart::files {
 
 namespace {
 
-[[noreturn]] void cannotWrite(const std::filesystem::path& target, int error) {
-  throw base::FatalError(target.string(),
-                         std::string("cannot be written: ") + std::strerror(error));
-}
-
 // One write with SIGXFSZ and SIGPIPE held back for its length: a file past
 // the size limit, or a FIFO whose reader has gone, shows as EFBIG or EPIPE,
 // not the end of the program with a temporary file left behind; and the
@@ -126,10 +121,6 @@ bool isInPlaceKind(mode_t mode) {
   return S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode);
 }
 
-std::filesystem::path folderOf(const std::filesystem::path& file) {
-  return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-}
-
 // The characters mkstemp puts in place of XXXXXX.
 bool isTemporarySuffix(std::string_view suffix) {
   return suffix.size() == 6 && std::all_of(suffix.begin(), suffix.end(), [](char c) {
@@ -169,6 +160,17 @@ bool writtenInPlace(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &status) == 0 && isInPlaceKind(status.st_mode);
 }
 
+std::filesystem::path besideFile(const std::filesystem::path& file, std::string_view ending) {
+  const std::filesystem::path folder =
+      file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  return folder / ("." + file.filename().string() + std::string(ending));
+}
+
+base::FatalError cannotBeWritten(const std::filesystem::path& target, int error) {
+  return base::FatalError(target.string(),
+                          std::string("cannot be written: ") + std::strerror(error));
+}
+
 StagedFile::StagedFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes)
     : StagedFile(target, [bytes](std::ostream& out) {
         out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -181,13 +183,13 @@ StagedFile::StagedFile(const std::filesystem::path& target, const Filler& fill)
   struct stat status {};
   if (::stat(replaced_.c_str(), &status) == 0) {
     if (S_ISDIR(status.st_mode)) {
-      cannotWrite(target_, EISDIR);
+      throw cannotBeWritten(target_, EISDIR);
     }
     if (isInPlaceKind(status.st_mode)) {
       inPlace_ = true;
       const int fd = ::open(replaced_.c_str(), O_WRONLY | O_CLOEXEC);
       if (fd < 0) {
-        cannotWrite(target_, errno);
+        throw cannotBeWritten(target_, errno);
       }
       int error = 0;
       try {
@@ -198,30 +200,30 @@ StagedFile::StagedFile(const std::filesystem::path& target, const Filler& fill)
       }
       ::close(fd);
       if (error != 0) {
-        cannotWrite(target_, error);
+        throw cannotBeWritten(target_, error);
       }
       return;
     }
     mode = status.st_mode & 07777;
   }
-  std::string name = (folderOf(replaced_) / ("." + replaced_.filename().string() + ".XXXXXX"));
+  std::string name = besideFile(replaced_, ".XXXXXX");
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) {
-    cannotWrite(target_, errno);
+    throw cannotBeWritten(target_, errno);
   }
   // From here on the destructor runs on every failure and removes the file.
   fd_ = fd;
   temporary_ = std::move(name);
   try {
     if (::flock(fd_, LOCK_EX) != 0) {
-      cannotWrite(target_, errno);
+      throw cannotBeWritten(target_, errno);
     }
     int error = filled(fd_, fill);
     if (error == 0 && (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0)) {
       error = errno;
     }
     if (error != 0) {
-      cannotWrite(target_, error);
+      throw cannotBeWritten(target_, error);
     }
   } catch (...) {
     forget();
@@ -258,7 +260,7 @@ void StagedFile::commit() {
     return;
   }
   if (::rename(temporary_.c_str(), replaced_.c_str()) != 0) {
-    cannotWrite(target_, errno);
+    throw cannotBeWritten(target_, errno);
   }
   temporary_.clear();
   ::close(std::exchange(fd_, -1));
@@ -272,18 +274,17 @@ void StagedFile::commitAsNew() {
     if (errno == EEXIST) {
       throw base::FatalError(target_.string(), "already exists");
     }
-    cannotWrite(target_, errno);
+    throw cannotBeWritten(target_, errno);
   }
   forget();
 }
 
 std::vector<std::filesystem::path> removeLeftovers(const std::filesystem::path& target) {
-  const std::filesystem::path named = namedFile(target);
-  const std::filesystem::path folder = folderOf(named);
-  const std::string prefix = "." + named.filename().string() + ".";
+  const std::filesystem::path staged = besideFile(namedFile(target), ".");
+  const std::string prefix = staged.filename().string();
   std::vector<std::filesystem::path> removed;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+  for (const auto& entry : std::filesystem::directory_iterator(staged.parent_path(), error)) {
     const std::string name = entry.path().filename().string();
     if (!name.starts_with(prefix) ||
         !isTemporarySuffix(std::string_view(name).substr(prefix.size()))) {

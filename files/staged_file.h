@@ -9,7 +9,10 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "base/fatal_error.h"
 
 namespace qvchart::files {
 
@@ -33,6 +36,15 @@ std::filesystem::path namedFile(const std::filesystem::path& path);
 // Whether `path` names, through links, a device, FIFO or socket: a target
 // that is written into and never replaced.
 bool writtenInPlace(const std::filesystem::path& path);
+
+// The name .NAME`ending` beside `file`, NAME its last part: where the files
+// that go with a target are, its staged files (.NAME.XXXXXX) and its lock
+// file (.NAME.lock).
+std::filesystem::path besideFile(const std::filesystem::path& file, std::string_view ending);
+
+// What a staged file or a target's lock throws: "cannot be written: " and
+// the reason for `error`, naming the target.
+base::FatalError cannotBeWritten(const std::filesystem::path& target, int error);
 
 // Writes a file's new contents to the stream it is given, as it goes.
 using Filler = std::function<void(std::ostream& out)>;

@@ -5,20 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <string>
 #include <utility>
 
-#include "base/fatal_error.h"
 #include "files/staged_file.h"
 
 namespace qvchart::files {
 
 std::filesystem::path TargetLock::lockFile(const std::filesystem::path& target) {
-  const std::filesystem::path named = namedFile(target);
-  const std::filesystem::path folder =
-      named.has_parent_path() ? named.parent_path() : std::filesystem::path(".");
-  return folder / ("." + named.filename().string() + ".lock");
+  return besideFile(namedFile(target), ".lock");
 }
 
 std::optional<TargetLock> TargetLock::take(const std::filesystem::path& target, Wait wait) {
@@ -26,14 +20,10 @@ std::optional<TargetLock> TargetLock::take(const std::filesystem::path& target, 
     return TargetLock(-1, {});
   }
   const std::filesystem::path path = lockFile(target);
-  const auto failed = [&target](int error) {
-    return base::FatalError(target.string(),
-                            std::string("cannot be written: ") + std::strerror(error));
-  };
   for (;;) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
-      throw failed(errno);
+      throw cannotBeWritten(target, errno);
     }
     int result = 0;
     do {
@@ -45,7 +35,7 @@ std::optional<TargetLock> TargetLock::take(const std::filesystem::path& target, 
       if (error == EWOULDBLOCK) {
         return std::nullopt;
       }
-      throw failed(error);
+      throw cannotBeWritten(target, error);
     }
     // The holder before removed the lock file as it let go; a lock on the
     // file that was removed holds nothing, so take the one at the name now.
