@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <streambuf>
 #include <string_view>
@@ -18,57 +16,16 @@
 #include <utility>
 
 #include "base/fatal_error.h"
+#include "files/descriptor_write.h"
 
 namespace qvchart::files {
 
 namespace {
 
-// One write with SIGXFSZ and SIGPIPE held back for its length: a file past
-// the size limit, or a FIFO whose reader has gone, shows as EFBIG or EPIPE,
-// not the end of the program with a temporary file left behind; and the
-// signals' dispositions, which child processes inherit, stay as they were.
-ssize_t writeHoldingBackSignals(int fd, std::span<const std::uint8_t> bytes) {
-  sigset_t held;
-  sigemptyset(&held);
-  sigaddset(&held, SIGXFSZ);
-  sigaddset(&held, SIGPIPE);
-  sigset_t before;
-  pthread_sigmask(SIG_BLOCK, &held, &before);
-  sigset_t pendingBefore;
-  sigpending(&pendingBefore);
-  const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-  const int error = errno;
-  const int raised = n >= 0 ? 0 : error == EFBIG ? SIGXFSZ : error == EPIPE ? SIGPIPE : 0;
-  if (raised != 0 && sigismember(&pendingBefore, raised) != 1) {
-    // Taken back while held, so that it is never delivered.
-    sigset_t one;
-    sigemptyset(&one);
-    sigaddset(&one, raised);
-    const timespec noWait{};
-    sigtimedwait(&one, nullptr, &noWait);
-  }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  errno = error;
-  return n;
-}
-
-// Writes every byte; 0, or the errno of the write that failed.
-int writeAll(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t wrote = writeHoldingBackSignals(fd, bytes);
-    if (wrote < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return errno;
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(wrote));
-  }
-  return 0;
-}
-
 // An output stream buffer over a file descriptor; the first failed write is
-// kept and every later one skipped.
+// kept and every later one skipped. A file past the size limit, or a FIFO
+// whose reader has gone, shows as EFBIG or EPIPE, not as the end of the
+// program with a temporary file left behind.
 class FdBuffer : public std::streambuf {
  public:
   explicit FdBuffer(int fd) : fd_(fd) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
@@ -91,7 +48,8 @@ class FdBuffer : public std::streambuf {
   bool drain() {
     if (error_ == 0) {
       const auto* start = reinterpret_cast<const std::uint8_t*>(pbase());
-      error_ = writeAll(fd_, {start, static_cast<std::size_t>(pptr() - pbase())});
+      error_ = writeAll(fd_, {start, static_cast<std::size_t>(pptr() - pbase())},
+                        HeldSignals::brokenPipeAndSizeLimit);
     }
     setp(buffer_.data(), buffer_.data() + buffer_.size());
     return error_ == 0;

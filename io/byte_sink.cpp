@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <thread>
 
 #include "base/fatal_error.h"
+#include "files/descriptor_write.h"
 #include "process/child_process.h"
 
 namespace qvchart::io {
@@ -29,41 +29,18 @@ constexpr int blockedSliceMs = 100;
 
 using WhileBlocked = std::function<void()>;
 
-// One write with SIGPIPE held back for its length: a reader that stops
-// reading shows as EPIPE, not the end of the program with the terminal still
-// in raw mode, and the signal's disposition, which the spool command and the
-// sibling programs inherit, is left as it was.
-ssize_t writeHoldingBackSigpipe(int fd, std::span<const std::uint8_t> bytes) {
-  sigset_t brokenPipe;
-  sigemptyset(&brokenPipe);
-  sigaddset(&brokenPipe, SIGPIPE);
-  sigset_t before;
-  pthread_sigmask(SIG_BLOCK, &brokenPipe, &before);
-  sigset_t pending;
-  sigpending(&pending);
-  const bool pendingBefore = sigismember(&pending, SIGPIPE) == 1;
-  const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-  const int error = errno;
-  if (n < 0 && error == EPIPE && !pendingBefore) {
-    // Taken back while held, so that it is never delivered.
-    const timespec noWait{};
-    sigtimedwait(&brokenPipe, nullptr, &noWait);
-  }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  errno = error;
-  return n;
-}
-
 // Writes all bytes to a descriptor, retrying short writes and interrupted
 // calls; on a non-blocking descriptor, waits for room in slices, so that
 // `whileBlocked` (run after every slice and every interruption) can notice
 // Ctrl-C and resizes. Returns 0 or the errno of the failure; `waited`
-// becomes true when the descriptor had no room for a while.
+// becomes true when the descriptor had no room for a while. A reader that
+// stops reading shows as EPIPE, not as the end of the program with the
+// terminal still in raw mode.
 int writeAll(int fd, std::span<const std::uint8_t> bytes, const WhileBlocked& whileBlocked,
              bool& waited) {
   bool stalled = false;
   while (!bytes.empty()) {
-    const ssize_t n = writeHoldingBackSigpipe(fd, bytes);
+    const ssize_t n = files::writeHoldingBack(fd, bytes, files::HeldSignals::brokenPipe);
     if (n >= 0) {
       bytes = bytes.subspan(static_cast<std::size_t>(n));
       stalled = false;

@@ -5,11 +5,10 @@
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <span>
 #include <sstream>
 #include <system_error>
 #include <variant>
@@ -17,6 +16,7 @@
 
 #include "base/fatal_error.h"
 #include "cli/command_line.h"
+#include "files/descriptor_write.h"
 #include "process/child_process.h"
 
 namespace qvchart::waypoints {
@@ -55,32 +55,8 @@ std::string readAll(int fd) {
   }
 }
 
-// Writes all of `bytes` to the pipe `fd` and tells whether the reader took
-// them; a reader that ended early is no signal to this program.
-bool writeAll(int fd, std::string_view bytes) {
-  sigset_t pipeSignal;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  sigset_t before;
-  pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
-  bool taken = true;
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      if (errno == EPIPE) {
-        const timespec now{};
-        sigtimedwait(&pipeSignal, nullptr, &now);
-      }
-      taken = false;
-      break;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  return taken;
+std::span<const std::uint8_t> bytesOf(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 // `shownAs`: the file as messages name it.
@@ -190,7 +166,8 @@ std::string gpsbabelBytesToGpx(std::string_view bytes, std::string_view name,
   const PrivateFolder folder;
   const std::filesystem::path copy = folder.path() / "source";
   const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0 || !writeAll(fd, bytes) || ::close(fd) != 0) {
+  if (fd < 0 || files::writeAll(fd, bytesOf(bytes), files::HeldSignals::brokenPipe) != 0 ||
+      ::close(fd) != 0) {
     throw base::FatalError(copy.string(), std::strerror(errno));
   }
   return gpsbabelToGpx(copy, name, shownAs);
@@ -209,7 +186,9 @@ void gpxThroughGpsbabel(const std::function<void(std::ostream&)>& writeGpx, std:
   streams.ownProcessGroup = true;
   process::ChildProcess child =
       started({"-i", "gpx", "-f", "-", "-o", std::string(name), "-F", written.string()}, streams);
-  writeAll(child.input(), gpx.view());
+  // A gpsbabel that stops reading early says why as it ends, and the signal
+  // its leaving raises is no end of this program.
+  files::writeAll(child.input(), bytesOf(gpx.view()), files::HeldSignals::brokenPipe);
   child.closeInput();
   requireSuccess(child, "gpsbabel -o " + std::string(name), shownAs);
   const std::string bytes = fileBytes(written, shownAs);

@@ -1,0 +1,69 @@
+#include "files/descriptor_write.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+
+namespace qvchart::files {
+
+namespace {
+
+// The signal a write that failed with `error` raised, where `held` holds it
+// back; 0 for none.
+int heldSignalOf(int error, HeldSignals held) {
+  if (error == EPIPE) {
+    return SIGPIPE;
+  }
+  if (error == EFBIG && held == HeldSignals::brokenPipeAndSizeLimit) {
+    return SIGXFSZ;
+  }
+  return 0;
+}
+
+}  // namespace
+
+ssize_t writeHoldingBack(int fd, std::span<const std::uint8_t> bytes, HeldSignals held) {
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGPIPE);
+  if (held == HeldSignals::brokenPipeAndSizeLimit) {
+    sigaddset(&blocked, SIGXFSZ);
+  }
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &blocked, &before);
+  sigset_t pendingBefore;
+  sigpending(&pendingBefore);
+  const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+  const int error = errno;
+  const int raised = n >= 0 ? 0 : heldSignalOf(error, held);
+  if (raised != 0 && sigismember(&pendingBefore, raised) != 1) {
+    // Taken back while held, so that it is never delivered.
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, raised);
+    const timespec noWait{};
+    sigtimedwait(&one, nullptr, &noWait);
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = error;
+  return n;
+}
+
+int writeAll(int fd, std::span<const std::uint8_t> bytes, HeldSignals held) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = writeHoldingBack(fd, bytes, held);
+    if (wrote < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return errno;
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(wrote));
+  }
+  return 0;
+}
+
+}  // namespace qvchart::files
