@@ -61,9 +61,8 @@ void startUp(Session& session, const std::filesystem::path& folder, CalendarDate
   if (defaultsFile) {
     ownFiles.push_back({defaultsFileName, *defaultsFile});
   }
-  for (const auto& [name, identity] : session.files.openFiles()) {
-    ownFiles.push_back({name, identity});
-  }
+  const std::vector<io::OwnFile>& openFiles = session.files.openFiles();
+  ownFiles.insert(ownFiles.end(), openFiles.begin(), openFiles.end());
   session.printer.keepOff(std::move(ownFiles));
 }
 

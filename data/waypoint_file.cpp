@@ -22,8 +22,7 @@ std::string systemReason(int error) {
 
 // Opens a file this program only reads, creating it empty where missing;
 // which file it is goes into `opened`.
-int openOrCreate(const std::filesystem::path& path,
-                 std::vector<std::pair<std::string, files::FileIdentity>>& opened) {
+int openOrCreate(const std::filesystem::path& path, std::vector<files::IdentifiedFile>& opened) {
   // O_NONBLOCK keeps a FIFO of that name from hanging the open; it is refused below.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
   if (fd < 0) {
@@ -35,7 +34,7 @@ int openOrCreate(const std::filesystem::path& path,
     ::close(fd);
     throw base::FatalError(path.filename().string(), "is not a regular file");
   }
-  opened.emplace_back(path.filename().string(), files::FileIdentity{status.st_dev, status.st_ino});
+  opened.push_back({path.filename().string(), {status.st_dev, status.st_ino}});
   return fd;
 }
 

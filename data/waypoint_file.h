@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "data/block_reader.h"
@@ -50,15 +49,13 @@ class DataFiles {
   const std::string& waypointFileName() const { return waypointName_; }
   // The files open ("LOCATION.<extension>", "DETAIL.DAT") and which file
   // each is, as fstat told when it was opened.
-  const std::vector<std::pair<std::string, files::FileIdentity>>& openFiles() const {
-    return openFiles_;
-  }
+  const std::vector<files::IdentifiedFile>& openFiles() const { return openFiles_; }
 
  private:
   BlockReader waypoints_;
   int detailFd_ = -1;
   std::string waypointName_;
-  std::vector<std::pair<std::string, files::FileIdentity>> openFiles_;
+  std::vector<files::IdentifiedFile> openFiles_;
 };
 
 }  // namespace qvchart::data

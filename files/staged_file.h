@@ -23,6 +23,12 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+// A file by the name messages give it, and which file it is.
+struct IdentifiedFile {
+  std::string name;
+  FileIdentity identity;
+};
+
 // The file open on fd; nothing when it cannot be told.
 std::optional<FileIdentity> identityOf(int fd);
 // The file at path, through links; nothing when there is none.

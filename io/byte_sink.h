@@ -12,12 +12,8 @@
 
 namespace qvchart::io {
 
-// One of the program's own files, which the printer must never write into:
-// its name, for the report, and which file it is.
-struct OwnFile {
-  std::string name;
-  files::FileIdentity identity;
-};
+// One of the program's own files, which the printer must never write into.
+using OwnFile = files::IdentifiedFile;
 
 // Where printer bytes go. A sink that cannot take the bytes throws FatalError
 // naming its destination.
