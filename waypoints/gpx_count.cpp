@@ -29,10 +29,6 @@ constexpr std::array<bool, 256> byteTable(std::string_view listed, bool withSpac
 constexpr std::array<bool, 256> endsName = byteTable("/><\"'=&!?", true);
 constexpr std::array<bool, 256> stopsTag = byteTable("/><\"'", false);
 
-bool isNameByte(char c) {
-  return !endsName[static_cast<unsigned char>(c)];
-}
-
 // The bytes from `at` before the first for which `table` holds.
 const char* runEnd(const char* at, const char* end, const std::array<bool, 256>& table) {
   while (at < end && !table[static_cast<unsigned char>(*at)]) {
@@ -199,13 +195,8 @@ void GpxCounter::feed(std::string_view bytes) {
           }
         }
         break;
-      case State::startName:
-        if (isNameByte(c)) {
-          name_ += c;
-          if (name_.size() > longestKept) {
-            state_ = State::unsure;
-          }
-        } else if (isSpace(c)) {
+      case State::startName:  // the run above took the name: `c` ends it
+        if (isSpace(c)) {
           state_ = State::inTag;
         } else if (c == '/') {
           state_ = State::tagSlash;
@@ -234,13 +225,8 @@ void GpxCounter::feed(std::string_view bytes) {
           state_ = State::unsure;
         }
         break;
-      case State::endName:
-        if (isNameByte(c)) {
-          name_ += c;
-          if (name_.size() > longestKept) {
-            state_ = State::unsure;
-          }
-        } else if (isSpace(c) && !name_.empty()) {
+      case State::endName:  // as for startName
+        if (isSpace(c) && !name_.empty()) {
           state_ = State::endRest;
         } else if (c == '>' && !name_.empty()) {
           endTagDone();
