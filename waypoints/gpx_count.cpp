@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "waypoints/encoding.h"
+#include "waypoints/text_fields.h"
 
 namespace qvchart::waypoints {
 namespace {
@@ -45,14 +46,6 @@ bool isNameStart(char c) {
 std::string_view localName(std::string_view name) {
   const auto colon = name.find(':');
   return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
-std::string lowerCase(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  return lower;
 }
 
 // Longest name, and XML declaration, the count keeps; longer is not plain.
