@@ -6,6 +6,7 @@
 
 #include "waypoints/encoding.h"
 #include "waypoints/text_fields.h"
+#include "waypoints/xml_source.h"
 
 namespace qvchart::waypoints {
 namespace {
@@ -41,11 +42,6 @@ const char* runEnd(const char* at, const char* end, const std::array<bool, 256>&
 bool isNameStart(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || byte >= 0x80;
-}
-
-std::string_view localName(std::string_view name) {
-  const auto colon = name.find(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
 // Longest name, and XML declaration, the count keeps; longer is not plain.
@@ -254,7 +250,7 @@ void GpxCounter::stepClosing(char c, char twice) {
 
 void GpxCounter::startTagDone(bool empty) {
   state_ = State::text;
-  const std::string_view local = localName(name_);
+  const std::string_view local = XmlSource::localName(name_);
   switch (openStarts_.size()) {
     case 0:
       if (rootSeen_ || local != "gpx") {

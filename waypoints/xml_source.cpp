@@ -60,8 +60,7 @@ void XmlSource::fail(std::size_t offset, const std::string& why) const {
                          "line " + std::to_string(lineOfOffset(text_, offset)) + ": " + why);
 }
 
-std::string_view XmlSource::localName(pugi::xml_node node) {
-  const std::string_view name = node.name();
+std::string_view XmlSource::localName(std::string_view name) {
   const auto colon = name.find(':');
   return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }

@@ -24,8 +24,10 @@ class XmlSource {
   int lineOf(pugi::xml_node node) const;
   [[noreturn]] void fail(pugi::xml_node node, const std::string& why) const;
 
-  // An element's name without its namespace prefix.
-  static std::string_view localName(pugi::xml_node node);
+  // An element's name without its namespace prefix ("gpx:wpt" as "wpt"),
+  // as the readers and the GPX count (gpx_count.h) match names.
+  static std::string_view localName(std::string_view name);
+  static std::string_view localName(pugi::xml_node node) { return localName(node.name()); }
 
  private:
   [[noreturn]] void fail(std::size_t offset, const std::string& why) const;
