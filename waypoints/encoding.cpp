@@ -186,7 +186,7 @@ Conversion csvText(std::string bytes, const std::optional<std::string>& encoding
   return utf8;  // none of them either: report where UTF-8 fails
 }
 
-Conversion gpxText(std::string bytes, const std::optional<std::string>& encoding) {
+Conversion xmlText(std::string bytes, const std::optional<std::string>& encoding) {
   if (encoding) {
     return convertToUtf8(bytes, *encoding);
   }

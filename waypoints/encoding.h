@@ -43,10 +43,10 @@ Conversion convertToUtf8(std::string_view bytes, const std::string& encoding);
 // default on Windows (then `guessed`).
 Conversion csvText(std::string bytes, const std::optional<std::string>& encoding);
 
-// A GPX file's text: `encoding` when given; else UTF-16 where the file starts
-// with its byte-order mark, else the encoding its XML declaration names
-// (UTF-8 when it names none).
-Conversion gpxText(std::string bytes, const std::optional<std::string>& encoding);
+// An XML file's text (GPX, KML): `encoding` when given; else UTF-16 where
+// the file starts with its byte-order mark, else the encoding its XML
+// declaration names (UTF-8 when it names none).
+Conversion xmlText(std::string bytes, const std::optional<std::string>& encoding);
 
 // A JSON file's text: `encoding` when given; else UTF-16 where the file
 // starts with its byte-order mark, else UTF-8 (JSON's one encoding).

@@ -13,8 +13,9 @@
 namespace qvchart::waypoints {
 namespace {
 
-Conversion gpxSource(std::string bytes, const SourceSettings& settings) {
-  return gpxText(std::move(bytes), settings.encoding);
+// GPX and KML alike: in the encoding their XML declaration names.
+Conversion markupSource(std::string bytes, const SourceSettings& settings) {
+  return xmlText(std::move(bytes), settings.encoding);
 }
 
 std::vector<WaypointEntry> readGpx(std::string_view text, const SourceSettings& settings,
@@ -29,10 +30,6 @@ Conversion csvSource(std::string bytes, const SourceSettings& settings) {
 std::vector<WaypointEntry> readCsv(std::string_view text, const SourceSettings& settings,
                                    ImportNotes& notes) {
   return parseCsv(text, settings.name, CsvOptions{settings.westPositive, settings.stations}, notes);
-}
-
-Conversion kmlSource(std::string bytes, const SourceSettings& settings) {
-  return gpxText(std::move(bytes), settings.encoding);
 }
 
 std::vector<WaypointEntry> readKml(std::string_view text, const SourceSettings& settings,
@@ -54,7 +51,7 @@ Conversion gpsbabelSource(std::string bytes, const SourceSettings& settings) {
   std::string gpx = settings.file.empty()
                         ? gpsbabelBytesToGpx(bytes, settings.member, settings.name)
                         : gpsbabelToGpx(settings.file, settings.member, settings.name);
-  return gpxText(std::move(gpx), std::nullopt);
+  return xmlText(std::move(gpx), std::nullopt);
 }
 
 void writeThroughGpsbabel(const RecordSource& records, const TargetSettings& settings,
@@ -96,7 +93,7 @@ constexpr MemberExtension gpsbabelExtensions[] = {
 constexpr WaypointFormat formats[] = {
     {.title = "GPX", .names = gpxNames, .extensions = gpxNames,
      .recognises = looksLikeGpx, .contentKind = "GPX",
-     .reader = FormatReader{.toUtf8 = gpxSource, .read = readGpx,
+     .reader = FormatReader{.toUtf8 = markupSource, .read = readGpx,
                             .positionRule = PositionRule::preferDecimal,
                             .takesRoutePoints = true, .bytesAreGpx = true},
      .write = writeTarget<writeGpx>},
@@ -108,7 +105,7 @@ constexpr WaypointFormat formats[] = {
      .write = writeTarget<writeCsv>},
     {.title = "KML", .names = kmlNames, .extensions = kmlNames,
      .recognises = looksLikeKml, .contentKind = "KML",
-     .reader = FormatReader{.toUtf8 = kmlSource, .read = readKml,
+     .reader = FormatReader{.toUtf8 = markupSource, .read = readKml,
                             .positionRule = PositionRule::preferDecimal},
      .write = writeTarget<writeKml>},
     {.title = "GeoJSON", .names = geoJsonNames, .extensions = geoJsonNames,
