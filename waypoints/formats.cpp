@@ -92,31 +92,31 @@ constexpr MemberExtension gpsbabelExtensions[] = {
 // clang-format off
 constexpr WaypointFormat formats[] = {
     {.title = "GPX", .names = gpxNames, .extensions = gpxNames,
-     .recognises = looksLikeGpx, .contentKind = "GPX",
+     .recognises = looksLikeGpx,
      .reader = FormatReader{.toUtf8 = markupSource, .read = readGpx,
                             .positionRule = PositionRule::preferDecimal,
                             .takesRoutePoints = true, .bytesAreGpx = true},
      .write = writeTarget<writeGpx>},
     {.title = "CSV", .names = csvNames, .extensions = csvNames,
-     .recognises = looksLikeCsv, .contentKind = "CSV",
+     .recognises = looksLikeCsv,
      .reader = FormatReader{.toUtf8 = csvSource, .read = readCsv,
                             .positionRule = PositionRule::mustAgree,
                             .takesWestPositive = true},
      .write = writeTarget<writeCsv>},
     {.title = "KML", .names = kmlNames, .extensions = kmlNames,
-     .recognises = looksLikeKml, .contentKind = "KML",
+     .recognises = looksLikeKml,
      .reader = FormatReader{.toUtf8 = markupSource, .read = readKml,
                             .positionRule = PositionRule::preferDecimal},
      .write = writeTarget<writeKml>},
     {.title = "GeoJSON", .names = geoJsonNames, .extensions = geoJsonNames,
-     .recognises = looksLikeGeoJson, .contentKind = "GeoJSON",
+     .recognises = looksLikeGeoJson,
      .reader = FormatReader{.toUtf8 = geoJsonSource, .read = readGeoJson,
                             .positionRule = PositionRule::preferDecimal},
      .write = writeTarget<writeGeoJson>},
     {.title = "gpsbabel", .names = {}, .extensions = {},
      .familyPrefix = "gpsbabel:", .memberExtensions = gpsbabelExtensions,
      .requireMember = requireGpsbabelMember, .memberOfBinary = gpsbabelFormatOfStart,
-     .recognises = recognisesNothing, .contentKind = "",
+     .recognises = recognisesNothing,
      .reader = FormatReader{.toUtf8 = gpsbabelSource, .read = readGpx,
                             .positionRule = PositionRule::preferDecimal,
                             .takesRoutePoints = true},
@@ -201,7 +201,7 @@ std::optional<TextKind> textKindOf(std::string_view start) {
   }
   for (const WaypointFormat& format : formats) {
     if (format.recognises(start)) {
-      return TextKind{format.contentKind, &format};
+      return TextKind{format.title, &format};
     }
   }
   return TextKind{opensAsMarkup(start) ? "XML" : opensAsJson(start) ? "JSON" : "text"};

@@ -86,9 +86,8 @@ struct WaypointFormat {
   // The member a binary file is likely in, where its first bytes tell.
   std::optional<std::string_view> (*memberOfBinary)(std::string_view start) = nullptr;
   // Whether `start`, the first bytes of a text (without a byte-order mark),
-  // are this format's; then messages call the file a `contentKind` file.
+  // are this format's; then messages call the file by the format's title.
   bool (*recognises)(std::string_view start);
-  std::string_view contentKind;
   std::optional<FormatReader> reader;  // nothing for a format that is only written
   // The records in page order, each written as it comes.
   void (*write)(const RecordSource& records, const TargetSettings& settings, std::ostream& out);
@@ -117,10 +116,10 @@ std::optional<FormatChoice> formatOfFileName(const std::filesystem::path& path);
 std::optional<std::string> likelyFormatOfBinary(std::string_view start);
 
 // What a file starting with `start` holds, where its first 8 bytes (a
-// record's binary time difference) are all printable text: the content kind
-// of the first format that recognises it, else "XML" for markup, "JSON" for
-// JSON and "text" for anything else. Nothing for a file that may be a waypoint file (no
-// double a waypoint file holds is eight printable characters).
+// record's binary time difference) are all printable text: the title of the
+// first format that recognises it, else "XML" for markup, "JSON" for JSON
+// and "text" for anything else. Nothing for a file that may be a waypoint
+// file (no double a waypoint file holds is eight printable characters).
 struct TextKind {
   std::string_view name;
   const WaypointFormat* format = nullptr;  // nothing for "XML", "JSON" and "text"
