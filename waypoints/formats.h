@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -114,6 +115,9 @@ std::optional<FormatChoice> formatOfFileName(const std::filesystem::path& path);
 // The family member a binary file is likely in, named as --format takes
 // it, where its first bytes tell.
 std::optional<std::string> likelyFormatOfBinary(std::string_view start);
+
+// How many of a file's first bytes its content is told from (textKindOf).
+inline constexpr std::size_t contentStartBytes = 512;
 
 // What a file starting with `start` holds, where its first 8 bytes (a
 // record's binary time difference) are all printable text: the title of the

@@ -155,8 +155,7 @@ std::string foundInstead(const ImportNotes& notes) {
 // that is not GeoJSON and one naming the gpsbabel format a binary file is
 // likely in.
 FormatChoice formatOfContent(std::string_view bytes, const std::string& source) {
-  constexpr std::size_t looked = 512;
-  const std::string_view start = bytes.substr(0, looked);
+  const std::string_view start = bytes.substr(0, contentStartBytes);
   const bool utf16 = start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF");
   const std::optional<TextKind> kind = textKindOf(start);
   if (kind && kind->format) {
@@ -266,14 +265,15 @@ class OversizedSource {
 
   void watch(std::string_view piece, std::string& kept) {
     if (!started_) {
-      constexpr std::size_t told = 512;  // as much as the content's format is told from
-      if (!format_ && kept.size() < told) {
+      if (!format_ && kept.size() < contentStartBytes) {
         return;
       }
       started_ = true;
       const WaypointFormat* format =
           format_ ? format_->format
-                  : textKindOf(std::string_view(kept).substr(0, told)).value_or(TextKind{}).format;
+                  : textKindOf(std::string_view(kept).substr(0, contentStartBytes))
+                        .value_or(TextKind{})
+                        .format;
       counting_ = format != nullptr && format->reader && format->reader->bytesAreGpx;
       piece = kept;
     }
