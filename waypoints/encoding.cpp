@@ -75,10 +75,6 @@ Conversion asUtf8(std::string bytes) {
   return {Utf8Text{std::move(bytes), "UTF-8", false}, std::nullopt};
 }
 
-bool startsWithUtf16Mark(std::string_view bytes) {
-  return bytes.starts_with(utf16LittleMark) || bytes.starts_with(utf16BigMark);
-}
-
 // UTF-16 written without its byte-order mark, as some loggers and older
 // spreadsheets do: in text that is mostly ASCII, every other byte is NUL.
 // Nothing for anything else (a UTF-8 file padded with runs of NULs has them
@@ -158,6 +154,14 @@ Conversion convertToUtf8(std::string_view bytes, const std::string& encoding) {
   return {Utf8Text{std::move(text), encoding, false}, std::nullopt};
 }
 
+bool startsWithUtf16Mark(std::string_view bytes) {
+  return bytes.starts_with(utf16LittleMark) || bytes.starts_with(utf16BigMark);
+}
+
+std::string_view withoutUtf8Mark(std::string_view bytes) {
+  return bytes.starts_with(utf8Mark) ? bytes.substr(utf8Mark.size()) : bytes;
+}
+
 Conversion csvText(std::string bytes, const std::optional<std::string>& encoding) {
   if (encoding) {
     return convertToUtf8(bytes, *encoding);
@@ -209,9 +213,7 @@ Conversion jsonText(std::string bytes, const std::optional<std::string>& encodin
 }
 
 std::optional<std::string> declaredEncoding(std::string_view text) {
-  if (text.starts_with(utf8Mark)) {
-    text.remove_prefix(utf8Mark.size());
-  }
+  text = withoutUtf8Mark(text);
   if (!text.starts_with("<?xml")) {
     return std::nullopt;
   }

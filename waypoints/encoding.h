@@ -52,6 +52,11 @@ Conversion xmlText(std::string bytes, const std::optional<std::string>& encoding
 // starts with its byte-order mark, else UTF-8 (JSON's one encoding).
 Conversion jsonText(std::string bytes, const std::optional<std::string>& encoding);
 
+// Whether the bytes open with UTF-16's byte-order mark, either way round.
+bool startsWithUtf16Mark(std::string_view bytes);
+// The bytes after the UTF-8 byte-order mark they may open with.
+std::string_view withoutUtf8Mark(std::string_view bytes);
+
 // The value of encoding="..." in an XML declaration at the start of `text`.
 std::optional<std::string> declaredEncoding(std::string_view text);
 

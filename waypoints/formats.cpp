@@ -190,9 +190,7 @@ std::optional<std::string> likelyFormatOfBinary(std::string_view start) {
 
 std::optional<TextKind> textKindOf(std::string_view start) {
   constexpr std::size_t timeDifferenceBytes = 8;
-  if (start.starts_with("\xEF\xBB\xBF")) {
-    start.remove_prefix(3);
-  }
+  start = withoutUtf8Mark(start);
   if (start.size() < timeDifferenceBytes ||
       !std::all_of(start.begin(), start.begin() + timeDifferenceBytes, [](char c) {
         return (c >= 0x20 && c <= 0x7E) || c == '\t' || c == '\r' || c == '\n';

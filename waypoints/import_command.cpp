@@ -11,6 +11,7 @@
 #include "base/quoted.h"
 #include "data/waypoint_record.h"
 #include "waypoints/command_shared.h"
+#include "waypoints/encoding.h"
 #include "waypoints/gpx_count.h"
 #include "waypoints/help_text.h"
 #include "waypoints/loran_records.h"
@@ -156,7 +157,7 @@ std::string foundInstead(const ImportNotes& notes) {
 // likely in.
 FormatChoice formatOfContent(std::string_view bytes, const std::string& source) {
   const std::string_view start = bytes.substr(0, contentStartBytes);
-  const bool utf16 = start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF");
+  const bool utf16 = startsWithUtf16Mark(start);
   const std::optional<TextKind> kind = textKindOf(start);
   if (kind && kind->format) {
     return FormatChoice{kind->format, {}};
