@@ -10,15 +10,6 @@
 
 namespace qvchart::waypoints {
 
-// Runs one command line (without the program name): import, export, list,
-// mend, from-loran or to-loran with its options and files, or --version,
-// --help, help [COMMAND], COMMAND --help; the overview in commands.cpp and
-// each command's help in its own file say what each takes.
-// Reports go to `out`, warnings and usage errors to `err`. Returns
-// cli::exitSuccess or cli::exitUsage; a command that takes a pair reads the
-// station file --stations names, else `environment`'s; a failure with a file throws
-// base::FatalError, which main turns into "qvwaypoints: <file>: <why>" and
-// cli::exitFailure, and leaves every file as it was.
 // What the commands take from the environment.
 struct Environment {
   std::optional<std::string> stationsFile;  // QVCHART_STATIONS
@@ -27,6 +18,15 @@ struct Environment {
 // The process's own environment.
 Environment processEnvironment();
 
+// Runs one command line (without the program name): import, export, list,
+// mend, from-loran, to-loran or stations with its options and files, or
+// --version, --help, help [COMMAND], COMMAND --help; the overview in
+// commands.cpp and each command's help in its own file say what each takes.
+// Reports go to `out`, warnings and usage errors to `err`. Returns
+// cli::exitSuccess or cli::exitUsage; a command that takes --stations reads
+// the station file it names, else `environment`'s; a failure with a file
+// throws base::FatalError, which main turns into "qvwaypoints: <file>: <why>"
+// and cli::exitFailure, and leaves every file as it was.
 int runCommand(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
                const Environment& environment = {});
 
