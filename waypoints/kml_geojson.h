@@ -27,9 +27,9 @@ namespace qvchart::waypoints {
 //     <name>BIG LEDGE</name>
 //     <description>grouper</description>
 //     <ExtendedData>
-//       <Data name="page"><value>1</value></Data>  then cmt, desc, sym,
-//       ...                                        latitude, longitude (the
-//     </ExtendedData>                              dd.mmss numbers), code,
+//       <Data name="page"><value>1</value></Data>  then name, cmt, desc, sym,
+//       ...                                        ddmmss_north, ddmmss_west
+//     </ExtendedData>                              (the dd.mmss numbers), code,
 //     <Point><coordinates>-82.761512778,27.817815188</coordinates></Point>
 //   </Placemark>                                   spotType, tdSecond, tdFirst,
 //                                                  textA, textB, textC, wordA, wordB
