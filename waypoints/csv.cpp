@@ -8,7 +8,6 @@
 #include "base/quoted.h"
 #include "loran/stations.h"
 #include "waypoints/angle_text.h"
-#include "waypoints/encoding.h"
 #include "waypoints/messages.h"
 #include "waypoints/number_parsing.h"
 #include "waypoints/number_text.h"

@@ -4,7 +4,6 @@
 #include <string_view>
 #include <vector>
 
-#include "data/waypoint_file.h"
 #include "loran/stations.h"
 #include "waypoints/datum.h"
 #include "waypoints/import_notes.h"

@@ -2,7 +2,6 @@
 
 #include <GeographicLib/Geocentric.hpp>
 #include <GeographicLib/Geodesic.hpp>
-#include <cmath>
 #include <numbers>
 
 namespace qvchart::waypoints {

@@ -1,8 +1,5 @@
 #include "waypoints/gpx.h"
 
-#include <algorithm>
-#include <array>
-#include <optional>
 #include <pugixml.hpp>
 
 #include "base/quoted.h"

@@ -11,7 +11,6 @@
 
 #include "base/fatal_error.h"
 #include "base/quoted.h"
-#include "waypoints/encoding.h"
 #include "waypoints/number_parsing.h"
 #include "waypoints/number_text.h"
 #include "waypoints/record_mapping.h"

@@ -1,7 +1,7 @@
 #include "waypoints/listing.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <span>
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/fatal_error.h"
-#include "waypoints/encoding.h"
 
 namespace qvchart::waypoints {
 
