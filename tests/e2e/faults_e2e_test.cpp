@@ -6,15 +6,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +22,7 @@
 #include "tests/e2e/qvchart_fixture.h"
 #include "tests/support/byte_diff.h"
 #include "tests/support/process_state.h"
+#include "tests/support/small_disk.h"
 
 namespace qvchart::e2e {
 namespace {
@@ -143,25 +142,17 @@ class FullDiskTest : public FaultTest {
     if (IsSkipped()) {
       return;
     }
-    disk_ = folder_ / "disk";
-    std::filesystem::create_directory(disk_);
-    if (::mount("qvchart-e2e", disk_.c_str(), "tmpfs", 0, "size=64k") != 0) {
-      GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
-    }
-    mounted_ = true;
-  }
-  void TearDown() override {
-    if (mounted_) {
-      ::umount2(disk_.c_str(), MNT_DETACH);
+    disk_.emplace(folder_ / "disk");
+    if (!disk_->mounted()) {
+      GTEST_SKIP() << "cannot mount a small file system here: " << disk_->failure();
     }
   }
 
-  std::filesystem::path disk_;
-  bool mounted_ = false;
+  std::optional<testing_support::SmallDisk> disk_;
 };
 
 TEST_F(FullDiskTest, APrinterFileOnAFullDiskIsReportedAndKeepsWhatWasWritten) {
-  const std::filesystem::path file = disk_ / "PRINTER.PRN";
+  const std::filesystem::path file = disk_->path() / "PRINTER.PRN";
   printerSetting_ = file.string();
   const InProcessRun expected = runInProcess(folder_.path(), "25", today());
   startRecordingModes();

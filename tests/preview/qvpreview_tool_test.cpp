@@ -2,23 +2,22 @@
 // it writes: page size, and ink where the chart, the title and the vessel
 // block must be and nowhere else.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
 #include "tests/support/fixture_chart_page.h"
 #include "tests/support/png_probe.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temporary_folder.h"
 
 namespace qvchart::preview {
@@ -246,21 +245,16 @@ class WriteFaultTest : public testing::TestWithParam<FaultCase> {
   void SetUp() override {
     std::filesystem::create_directory(out_);
     if (GetParam().fault == Fault::fullDisk) {
-      if (::mount("qvpreview-test", out_.c_str(), "tmpfs", 0, "size=64k") != 0) {
-        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+      disk_.emplace(out_);
+      if (!disk_->mounted()) {
+        GTEST_SKIP() << "cannot mount a small file system here: " << disk_->failure();
       }
-      mounted_ = true;
-    }
-  }
-  void TearDown() override {
-    if (mounted_) {
-      ::umount2(out_.c_str(), MNT_DETACH);
     }
   }
 
   TemporaryFolder folder_;
   std::filesystem::path out_ = folder_ / "out";
-  bool mounted_ = false;
+  std::optional<testing_support::SmallDisk> disk_;
 };
 
 // The old outputs (a PDF of 1.3 kB and a PNG of 11 kB) take 16 KiB of the
