@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/qvchart_fixture.h"
+#include "tests/support/temporary_folder.h"
 
 namespace qvchart::e2e {
 namespace {
@@ -103,11 +103,7 @@ TEST_F(RunScriptTest, SampleFillsInTheWaypointsTheFoldersDefaultsNameAndKeepsIts
 
   // One PDF of the session's one page, and its PNG; the earlier page is not
   // in them.
-  std::vector<std::string> previews;
-  for (const auto& entry : fs::directory_iterator(boat / "preview")) {
-    previews.push_back(entry.path().filename().string());
-  }
-  std::sort(previews.begin(), previews.end());
+  const std::vector<std::string> previews = testing_support::sortedNames(boat / "preview");
   ASSERT_EQ(previews.size(), 2u);
   EXPECT_TRUE(previews[0].ends_with("-1.png")) << previews[0];
   EXPECT_EQ(previews[1], previews[0].substr(0, previews[0].size() - 6) + ".pdf");
@@ -177,11 +173,7 @@ TEST_F(RunScriptTest, FolderWithoutDefaultsStopsWithTheStepsToWriteOne) {
         "    scripts/run.sh --sample " + boat.string(),
     }));
     if (made) {
-      std::vector<fs::path> files;
-      for (const auto& entry : fs::directory_iterator(boat)) {
-        files.push_back(entry.path().filename());
-      }
-      EXPECT_EQ(files, std::vector<fs::path>{"notes.txt"});
+      EXPECT_EQ(testing_support::sortedNames(boat), std::vector<std::string>{"notes.txt"});
     } else {
       EXPECT_FALSE(fs::exists(boat));
     }

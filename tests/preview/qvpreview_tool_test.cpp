@@ -24,6 +24,7 @@ namespace qvchart::preview {
 namespace {
 
 using fixture::PngProbe;
+using testing_support::sortedNames;
 using testing_support::TemporaryFolder;
 
 struct ToolRun {
@@ -282,12 +283,7 @@ TEST_P(WriteFaultTest, AFailedRunLeavesTheOldOutputsAndNothingNew) {
                          ": cannot be written: " + GetParam().reason + "\n");
   EXPECT_TRUE(contents((out_ / "out.pdf").string()) == oldPdf) << "the old PDF changed";
   EXPECT_TRUE(contents((out_ / "out-1.png").string()) == oldPng) << "the old PNG changed";
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(out_)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"out-1.png", "out.pdf"}));
+  EXPECT_EQ(sortedNames(out_), (std::vector<std::string>{"out-1.png", "out.pdf"}));
 }
 
 // clang-format off
@@ -340,14 +336,9 @@ TEST_P(SameFileTest, AnOutputThatIsTheInputIsRefused) {
                          ": the printer stream is not written over\n");
   EXPECT_TRUE(contents((work / "in.prn").string()) == std::string(stream.begin(), stream.end()))
       << "the stream changed";
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(work)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
   std::vector<std::string> expected = {"in.prn", linkName};
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(names, expected);
+  EXPECT_EQ(sortedNames(work), expected);
 }
 
 // clang-format off

@@ -13,6 +13,16 @@
 
 namespace qvchart::testing_support {
 
+// The names of the entries of `folder`, sorted.
+inline std::vector<std::string> sortedNames(const std::filesystem::path& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    found.push_back(entry.path().filename().string());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 // A fresh folder under the system's temporary folder, removed with all it
 // holds when the test ends.
 class TemporaryFolder {
@@ -45,14 +55,7 @@ class TemporaryFolder {
   }
 
   // The names of the files in the folder, sorted.
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-      found.push_back(entry.path().filename().string());
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-  }
+  std::vector<std::string> names() const { return sortedNames(path_); }
 
  private:
   std::filesystem::path path_;
