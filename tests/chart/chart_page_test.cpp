@@ -6,6 +6,7 @@
 
 #include "chart/chart_row.h"
 #include "expected_printer_bytes.h"
+#include "tests/support/byte_join.h"
 #include "tests/support/fake_chart_screen.h"
 #include "tests/support/memory_sink.h"
 
@@ -14,10 +15,10 @@ namespace {
 
 using printer_bytes::Bytes;
 using printer_bytes::bytesOf;
-using printer_bytes::concat;
 using printer_bytes::printedWidth;
 using printer_bytes::printerLines;
 using printer_bytes::repeated;
+using testing_support::concat;
 using ShownRow = testing_support::FakeChartScreen::ShownRow;
 
 const Bytes pageSetUp = {0x1B, 0x35, 0x00, 0x1B, 0x41, 0x02};

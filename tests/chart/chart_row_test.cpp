@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "expected_printer_bytes.h"
+#include "tests/support/byte_join.h"
 #include "tests/support/memory_sink.h"
 
 namespace qvchart::chart {
@@ -13,8 +14,8 @@ namespace {
 using printer_bytes::bitImage;
 using printer_bytes::Bytes;
 using printer_bytes::bytesOf;
-using printer_bytes::concat;
 using printer_bytes::repeated;
+using testing_support::concat;
 
 const Bytes lineEnd = {0x0D, 0x0A};
 const Bytes noMark = {0x1B, 0x4C, 0x03, 0x00, 0x00, 0x00, 0x00};

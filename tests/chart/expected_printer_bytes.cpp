@@ -17,14 +17,6 @@ Bytes bitImage(int count, std::uint8_t column) {
   return bytes;
 }
 
-Bytes concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& part : parts) {
-    all.insert(all.end(), part.begin(), part.end());
-  }
-  return all;
-}
-
 std::vector<Bytes> printerLines(const Bytes& stream) {
   std::vector<Bytes> lines(1);
   for (std::size_t i = 0; i < stream.size(); ++i) {

@@ -14,7 +14,6 @@ Bytes bytesOf(const std::string& text);
 Bytes repeated(std::size_t count, std::uint8_t value);
 // ESC L with its count and `count` copies of `column`.
 Bytes bitImage(int count, std::uint8_t column);
-Bytes concat(std::initializer_list<Bytes> parts);
 
 // The stream cut at every CR LF (the pieces without it); the bytes after the
 // last CR LF are the last piece.

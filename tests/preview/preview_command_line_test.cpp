@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "base/fatal_error.h"
+#include "tests/support/byte_join.h"
 #include "tests/support/fixture_chart_page.h"
 #include "tests/support/temporary_folder.h"
 
@@ -17,6 +18,7 @@ namespace {
 using cli::exitFailure;
 using cli::exitSuccess;
 using cli::UsageError;
+using testing_support::concat;
 using testing_support::TemporaryFolder;
 
 std::variant<PreviewOptions, UsageError> parse(std::vector<std::string_view> words) {
@@ -162,11 +164,9 @@ Outcome runWith(PreviewOptions options) {
 
 TEST(Run, WritesEachOutputAndNamesTheFiles) {
   TemporaryFolder folder;
-  fixture::Bytes twoPages = fixture::chartPageStream();
-  fixture::Bytes second = fixture::chartPageStream();
-  twoPages.insert(twoPages.end(), second.begin(), second.end());
   PreviewOptions options;
-  options.input = folder.write("PRINTER.PRN", twoPages);
+  options.input =
+      folder.write("PRINTER.PRN", concat({fixture::chartPageStream(), fixture::chartPageStream()}));
   options.outputs = {folder.file("chart.pdf"), folder.file("chart.png")};
   options.dotsPerInch = 30;
   Outcome run = runWith(options);

@@ -8,23 +8,17 @@
 #include <string>
 
 #include "tests/support/allocation_meter.h"
+#include "tests/support/byte_join.h"
 #include "tests/support/fixture_chart_page.h"
 
 namespace qvchart::preview {
 namespace {
 
 using fixture::Bytes;
+using testing_support::concat;
 
 constexpr std::uint8_t esc = 0x1b;
 const Bytes twoDotSpacing{esc, 0x41, 0x02};
-
-Bytes concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& part : parts) {
-    all.insert(all.end(), part.begin(), part.end());
-  }
-  return all;
-}
 
 Bytes text(const char* characters) {
   Bytes out;

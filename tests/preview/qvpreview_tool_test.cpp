@@ -15,6 +15,7 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/support/byte_join.h"
 #include "tests/support/fixture_chart_page.h"
 #include "tests/support/png_probe.h"
 #include "tests/support/small_disk.h"
@@ -24,6 +25,7 @@ namespace qvchart::preview {
 namespace {
 
 using fixture::PngProbe;
+using testing_support::concat;
 using testing_support::sortedNames;
 using testing_support::TemporaryFolder;
 
@@ -215,14 +217,6 @@ TEST(QvpreviewTool, EachPageGoesOutAsSoonAsItIsFedOut) {
   EXPECT_TRUE(std::filesystem::exists(folder.file("page-2.pdf")));
 }
 
-fixture::Bytes joined(std::vector<fixture::Bytes> parts) {
-  fixture::Bytes all;
-  for (const fixture::Bytes& part : parts) {
-    all.insert(all.end(), part.begin(), part.end());
-  }
-  return all;
-}
-
 const fixture::Bytes helloPage = {'H', 'E', 'L', 'L', 'O', '\r', '\n'};
 const fixture::Bytes formFeed = {0x0c};
 
@@ -271,7 +265,7 @@ TEST_P(WriteFaultTest, AFailedRunLeavesTheOldOutputsAndNothingNew) {
   const std::string oldPdf = contents((out_ / "out.pdf").string());
   const std::string oldPng = contents((out_ / "out-1.png").string());
   const std::string input =
-      folder_.write("new.prn", joined({helloPage, formFeed, fixture::chartPageStream()}));
+      folder_.write("new.prn", concat({helloPage, formFeed, fixture::chartPageStream()}));
   std::string outputs = GetParam().outputs;
   for (std::size_t at = outputs.find("OUT"); at != std::string::npos; at = outputs.find("OUT")) {
     outputs.replace(at, 3, out_.string());
@@ -322,7 +316,7 @@ TEST_P(SameFileTest, AnOutputThatIsTheInputIsRefused) {
   TemporaryFolder folder;
   const std::filesystem::path work = folder / "work";
   std::filesystem::create_directory(work);
-  const fixture::Bytes stream = joined({helloPage, formFeed, helloPage});
+  const fixture::Bytes stream = concat({helloPage, formFeed, helloPage});
   folder.write("work/in.prn", stream);
   const std::string linkName = c.link.substr(5);
   if (c.link.starts_with("soft")) {
