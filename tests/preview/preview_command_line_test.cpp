@@ -187,12 +187,7 @@ TEST(Run, WritesEachOutputAndNamesTheFiles) {
 
 TEST(Run, ChartAtTopWritesThePagesAsTheyStartAtTheTop) {
   TemporaryFolder folder;
-  fixture::Bytes stream;
-  for (int i = 0; i < 40; ++i) {
-    fixture::appendText(stream, "\r\n");
-  }
-  const fixture::Bytes chart = fixture::chartPageStream();
-  stream.insert(stream.end(), chart.begin(), chart.end());
+  const fixture::Bytes stream = concat({fixture::emptyLines(40), fixture::chartPageStream()});
   PreviewOptions options;
   options.input = folder.write("PRINTER.PRN", stream);
   options.outputs = {folder.file("chart.pdf"), folder.file("chart.png")};
@@ -335,13 +330,7 @@ TEST_F(EachPageRun, PipesEveryChartAsItsOwnOnePagePdf) {
 // Forty menu drawings before the chart: as sent, the chart spills onto a
 // second sheet; at top, it is one page with its title at the top.
 TEST_F(EachPageRun, ChartAtTopMakesOneSheetOfAChartAfterManyMenuLines) {
-  fixture::Bytes stream(80, 0);
-  for (std::size_t i = 0; i < stream.size(); i += 2) {
-    stream[i] = 0x0d;
-    stream[i + 1] = 0x0a;
-  }
-  const fixture::Bytes chart = session(1);
-  stream.insert(stream.end(), chart.begin(), chart.end());
+  const fixture::Bytes stream = concat({fixture::emptyLines(40), session(1)});
 
   Outcome asSent = run(stream, "cat > PAGES/page-$QVPREVIEW_PAGE.pdf");
   EXPECT_EQ(asSent.status, exitSuccess) << asSent.err;

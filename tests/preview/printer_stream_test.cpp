@@ -252,10 +252,7 @@ TEST(Pages, CountRunsToTheLastPageFedOutOrPrintedOn) {
 }
 
 TEST(Pages, LineFeedsPastTheFormLengthGoOnToTheNextPage) {
-  Bytes lines;
-  for (int i = 0; i < 67; ++i) {
-    fixture::appendText(lines, "\r\n");
-  }
+  const Bytes lines = fixture::emptyLines(67);
   PrintedStream printed = interpret(concat({text("A"), lines, text("B")}));
   ASSERT_EQ(printed.pages.size(), 2u);
   EXPECT_EQ(printed.pages[1].text, (std::vector<TextRun>{{12, 0, TextForm::full, "B"}}));
@@ -290,10 +287,7 @@ TEST(StartAtTop, LineFeedsBeforeAPagesFirstInkMoveNoPaper) {
     std::vector<std::vector<TextRun>> asSent;  // the text of each page
     std::vector<std::vector<TextRun>> atTop;
   };
-  Bytes menuLines;
-  for (int i = 0; i < 70; ++i) {
-    fixture::appendText(menuLines, "\r\n");
-  }
+  const Bytes menuLines = fixture::emptyLines(70);
   const Case cases[] = {
       {"empty lines, then a line",
        text("\r\n\r\nTITLE\r\nA"),
@@ -339,11 +333,7 @@ TEST(StartAtTop, ABitImageIsInkToo) {
 // spills onto a second sheet; at top it is the page the chart alone makes,
 // its title on the top-of-form line.
 TEST(StartAtTop, AChartAfterManyMenuLinesIsThePageOfTheChartAloneRaised) {
-  Bytes menuLines;
-  for (int i = 0; i < 40; ++i) {
-    fixture::appendText(menuLines, "\r\n");
-  }
-  const Bytes late = concat({menuLines, fixture::chartPageStream()});
+  const Bytes late = concat({fixture::emptyLines(40), fixture::chartPageStream()});
   EXPECT_EQ(interpret(late).pages.size(), 2u);
   const Page alone = onlyPage(fixture::chartPageStream());
   const PrintedStream printed = atTop(late);

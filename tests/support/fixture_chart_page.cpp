@@ -31,6 +31,14 @@ void appendText(Bytes& out, const char* text) {
   out.insert(out.end(), text, text + std::strlen(text));
 }
 
+Bytes emptyLines(int count) {
+  Bytes out;
+  for (int line = 0; line < count; ++line) {
+    appendLineEnd(out);
+  }
+  return out;
+}
+
 void appendChartRow(Bytes& out, const ChartRow& row) {
   out.insert(out.end(), {0x1b, 0x4c, static_cast<std::uint8_t>(row.west % 256),
                          static_cast<std::uint8_t>(row.west / 256), 0x03, 0x03});

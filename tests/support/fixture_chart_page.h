@@ -25,6 +25,9 @@ struct ChartRow {
 void appendChartRow(Bytes& out, const ChartRow& row);
 void appendRuleLine(Bytes& out);
 void appendText(Bytes& out, const char* text);
+// `count` empty lines, CR LF each, as the menu prints one each time it is
+// drawn.
+Bytes emptyLines(int count);
 
 // Row 1 to 300 of the fixture chart: a coast whose west run swings between
 // 200 and 500 columns, with rows 50, 150 and 250 marked 7, 12 and 123.
