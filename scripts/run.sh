@@ -87,6 +87,12 @@ fi
 
 # What the script did to the user's folder, one line each.
 did=()
+say_what_was_done() {
+  local line
+  for line in ${did[@]+"${did[@]}"}; do
+    echo "$line"
+  done
+}
 if [ $have_folder -eq 0 ]; then
   folder="$build/session"
   rm -rf "$folder"
@@ -114,9 +120,7 @@ else
     fi
   fi
 fi
-for line in ${did[@]+"${did[@]}"}; do
-  echo "$line"
-done
+say_what_was_done
 
 printer=${QVCHART_PRINTER:-PRINTER.PRN}
 case "$printer" in
@@ -132,9 +136,8 @@ status=0
 (cd "$folder" && PATH="$root/sample/siblings:$PATH" QVCHART_PRINTER="$printer" \
   "$build/app/qvchart") || status=$?
 
-for line in ${did[@]+"${did[@]}"}; do
-  echo "$line"
-done
+# Again, since qvchart's screen has wiped the first telling.
+say_what_was_done
 
 # Only this session's bytes: the file may hold earlier sessions' pages. The
 # menu's empty lines alone print no page, and then there is no preview.
