@@ -69,6 +69,11 @@ const std::string& fullGpx() {
   return gpx;
 }
 
+const std::string& fullCsv() {
+  static const std::string csv = writtenExport(writeCsv, records(), Datum::wgs84, "bench");
+  return csv;
+}
+
 // Ten full files' waypoints in one document.
 const std::string& oversizedGpx() {
   static const std::string gpx = [] {
@@ -125,7 +130,7 @@ void BM_ExportGpx(benchmark::State& state) {
 BENCHMARK(BM_ExportGpx)->Unit(benchmark::kMillisecond);
 
 void BM_ParseGpx(benchmark::State& state) {
-  const std::string gpx = writtenExport(writeGpx, records(), Datum::wgs84, "bench");
+  const std::string& gpx = fullGpx();
   for (auto _ : state) {
     ImportNotes notes;
     benchmark::DoNotOptimize(parseGpx(gpx, "bench", GpxOptions{}, notes));
@@ -134,7 +139,7 @@ void BM_ParseGpx(benchmark::State& state) {
 BENCHMARK(BM_ParseGpx)->Unit(benchmark::kMillisecond);
 
 void BM_ImportGpx(benchmark::State& state) {
-  const std::string gpx = writtenExport(writeGpx, records(), Datum::wgs84, "bench");
+  const std::string& gpx = fullGpx();
   for (auto _ : state) {
     ImportNotes notes;
     importAll(parseGpx(gpx, "bench", GpxOptions{}, notes), PositionRule::preferDecimal);
@@ -150,7 +155,7 @@ void BM_ExportCsv(benchmark::State& state) {
 BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond);
 
 void BM_ParseCsv(benchmark::State& state) {
-  const std::string csv = writtenExport(writeCsv, records(), Datum::wgs84, "bench");
+  const std::string& csv = fullCsv();
   for (auto _ : state) {
     ImportNotes notes;
     benchmark::DoNotOptimize(parseCsv(csv, "bench", CsvOptions{}, notes));
@@ -159,7 +164,7 @@ void BM_ParseCsv(benchmark::State& state) {
 BENCHMARK(BM_ParseCsv)->Unit(benchmark::kMillisecond);
 
 void BM_ImportCsv(benchmark::State& state) {
-  const std::string csv = writtenExport(writeCsv, records(), Datum::wgs84, "bench");
+  const std::string& csv = fullCsv();
   for (auto _ : state) {
     ImportNotes notes;
     importAll(parseCsv(csv, "bench", CsvOptions{}, notes), PositionRule::mustAgree);
