@@ -31,6 +31,7 @@
 namespace qvchart::waypoints {
 namespace {
 
+using testing_support::WaypointWriter;
 using testing_support::writtenExport;
 
 std::vector<data::WaypointRecord> fullFile() {
@@ -64,20 +65,26 @@ void importAll(const std::vector<WaypointEntry>& entries, PositionRule rule) {
   benchmark::DoNotOptimize(encodeRecords(imported));
 }
 
-const std::string& fullGpx() {
-  static const std::string gpx = writtenExport(writeGpx, records(), Datum::wgs84, "bench");
-  return gpx;
+// The full file as `write` exports it, written once.
+template <WaypointWriter write>
+const std::string& fullText() {
+  static const std::string text = writtenExport(write, records(), Datum::wgs84, "bench");
+  return text;
 }
 
-const std::string& fullCsv() {
-  static const std::string csv = writtenExport(writeCsv, records(), Datum::wgs84, "bench");
-  return csv;
+// The parse of each text format, as import calls it.
+std::vector<WaypointEntry> gpxEntries(std::string_view text, ImportNotes& notes) {
+  return parseGpx(text, "bench", GpxOptions{}, notes);
 }
+std::vector<WaypointEntry> csvEntries(std::string_view text, ImportNotes& notes) {
+  return parseCsv(text, "bench", CsvOptions{}, notes);
+}
+using Parser = std::vector<WaypointEntry> (*)(std::string_view, ImportNotes&);
 
 // Ten full files' waypoints in one document.
 const std::string& oversizedGpx() {
   static const std::string gpx = [] {
-    const std::string& full = fullGpx();
+    const std::string& full = fullText<writeGpx>();
     const std::size_t first = full.find("  <wpt");
     const std::size_t last = full.rfind("</gpx>");
     const std::string_view waypoints(full.data() + first, last - first);
@@ -90,8 +97,35 @@ const std::string& oversizedGpx() {
   return gpx;
 }
 
+// A text format's export of the full file, the parse of a text alone, and
+// its whole import with the format's position rule.
+template <WaypointWriter write>
+void BM_Export(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(writtenExport(write, records(), Datum::wgs84, "bench"));
+  }
+}
+
+template <const std::string& (*text)(), Parser parse>
+void BM_Parse(benchmark::State& state) {
+  const std::string& source = text();
+  for (auto _ : state) {
+    ImportNotes notes;
+    benchmark::DoNotOptimize(parse(source, notes));
+  }
+}
+
+template <const std::string& (*text)(), Parser parse, PositionRule rule>
+void BM_Import(benchmark::State& state) {
+  const std::string& source = text();
+  for (auto _ : state) {
+    ImportNotes notes;
+    importAll(parse(source, notes), rule);
+  }
+}
+
 void BM_LoadGpxDocument(benchmark::State& state) {
-  const std::string& gpx = fullGpx();
+  const std::string& gpx = fullText<writeGpx>();
   for (auto _ : state) {
     pugi::xml_document document;
     benchmark::DoNotOptimize(
@@ -100,14 +134,9 @@ void BM_LoadGpxDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadGpxDocument)->Unit(benchmark::kMillisecond);
 
-void BM_ParseOversizedGpx(benchmark::State& state) {
-  const std::string& gpx = oversizedGpx();
-  for (auto _ : state) {
-    ImportNotes notes;
-    benchmark::DoNotOptimize(parseGpx(gpx, "bench", GpxOptions{}, notes));
-  }
-}
-BENCHMARK(BM_ParseOversizedGpx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parse<oversizedGpx, gpxEntries>)
+    ->Name("BM_ParseOversizedGpx")
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CountOversizedGpx(benchmark::State& state) {
   const std::string& gpx = oversizedGpx();
@@ -122,55 +151,20 @@ void BM_CountOversizedGpx(benchmark::State& state) {
 }
 BENCHMARK(BM_CountOversizedGpx)->Unit(benchmark::kMillisecond);
 
-void BM_ExportGpx(benchmark::State& state) {
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(writtenExport(writeGpx, records(), Datum::wgs84, "bench"));
-  }
-}
-BENCHMARK(BM_ExportGpx)->Unit(benchmark::kMillisecond);
-
-void BM_ParseGpx(benchmark::State& state) {
-  const std::string& gpx = fullGpx();
-  for (auto _ : state) {
-    ImportNotes notes;
-    benchmark::DoNotOptimize(parseGpx(gpx, "bench", GpxOptions{}, notes));
-  }
-}
-BENCHMARK(BM_ParseGpx)->Unit(benchmark::kMillisecond);
-
-void BM_ImportGpx(benchmark::State& state) {
-  const std::string& gpx = fullGpx();
-  for (auto _ : state) {
-    ImportNotes notes;
-    importAll(parseGpx(gpx, "bench", GpxOptions{}, notes), PositionRule::preferDecimal);
-  }
-}
-BENCHMARK(BM_ImportGpx)->Unit(benchmark::kMillisecond);
-
-void BM_ExportCsv(benchmark::State& state) {
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(writtenExport(writeCsv, records(), Datum::wgs84, "bench"));
-  }
-}
-BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond);
-
-void BM_ParseCsv(benchmark::State& state) {
-  const std::string& csv = fullCsv();
-  for (auto _ : state) {
-    ImportNotes notes;
-    benchmark::DoNotOptimize(parseCsv(csv, "bench", CsvOptions{}, notes));
-  }
-}
-BENCHMARK(BM_ParseCsv)->Unit(benchmark::kMillisecond);
-
-void BM_ImportCsv(benchmark::State& state) {
-  const std::string& csv = fullCsv();
-  for (auto _ : state) {
-    ImportNotes notes;
-    importAll(parseCsv(csv, "bench", CsvOptions{}, notes), PositionRule::mustAgree);
-  }
-}
-BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Export<writeGpx>)->Name("BM_ExportGpx")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parse<fullText<writeGpx>, gpxEntries>)
+    ->Name("BM_ParseGpx")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Import<fullText<writeGpx>, gpxEntries, PositionRule::preferDecimal>)
+    ->Name("BM_ImportGpx")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Export<writeCsv>)->Name("BM_ExportCsv")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parse<fullText<writeCsv>, csvEntries>)
+    ->Name("BM_ParseCsv")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Import<fullText<writeCsv>, csvEntries, PositionRule::mustAgree>)
+    ->Name("BM_ImportCsv")
+    ->Unit(benchmark::kMillisecond);
 
 // An output stream that counts what it is given and keeps none of it.
 class DiscardingBuffer : public std::streambuf {
@@ -188,7 +182,7 @@ class DiscardingBuffer : public std::streambuf {
   }
 };
 
-template <void (*write)(const RecordSource&, Datum, std::string_view, std::ostream&)>
+template <WaypointWriter write>
 void BM_ExportStreamed(benchmark::State& state) {
   for (auto _ : state) {
     DiscardingBuffer buffer;
