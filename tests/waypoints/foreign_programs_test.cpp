@@ -1,6 +1,8 @@
 // The programs boat owners move waypoints with, run for real: gpsbabel reads
-// and writes GPX and CSV, GDAL's ogrinfo reads CSV, KML and GeoJSON. A test
-// that cannot find one fails.
+// our GPX and CSV and writes GPX, CSV, KML and GeoJSON that import reads, and
+// import and export reach a plotter's own file (Garmin, Lowrance, Humminbird)
+// through it, with what they say when it fails or is missing; GDAL's ogrinfo
+// reads our CSV, KML and GeoJSON. A test that cannot find one fails.
 #include <gtest/gtest.h>
 
 #include <cmath>
