@@ -9,9 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 namespace qvchart::e2e {
@@ -24,16 +22,8 @@ constexpr const char* cupsPdfSettings = "/etc/cups/cups-pdf.conf";
 constexpr const char* cupsPdfDriver = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
 constexpr auto pollInterval = std::chrono::milliseconds(100);
 
-void write(const fs::path& path, const std::string& text) {
-  std::ofstream(path) << text;
-}
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing_support::readFileText;
+using testing_support::writeFile;
 
 std::string quoted(const std::string& text) {
   std::string out = "'";
@@ -132,9 +122,9 @@ void PrivateCups::start() {
   fs::permissions(scratch_.path(), fs::perms(0711));
   fs::permissions(folder_, fs::perms(0711));
   fs::permissions(folder_ / "tmp", fs::perms(01777));
-  write(folder_ / "cupsd.conf", schedulerSettings(folder_));
-  write(folder_ / "cups-files.conf", folderSettings(folder_));
-  write(folder_ / "cups-pdf.conf", cupsPdfSettingsFor(folder_));
+  writeFile(folder_ / "cupsd.conf", schedulerSettings(folder_));
+  writeFile(folder_ / "cups-files.conf", folderSettings(folder_));
+  writeFile(folder_ / "cups-pdf.conf", cupsPdfSettingsFor(folder_));
 
   const std::string output = (folder_ / "cupsd.out").string();
   scheduler_ = ::fork();
@@ -162,8 +152,8 @@ void PrivateCups::start() {
     int status = 0;
     if (::waitpid(scheduler_, &status, WNOHANG) == scheduler_) {
       scheduler_ = -1;
-      failure_ = "cupsd ended at once (status " + std::to_string(status) + "): " + read(output) +
-                 logTail();
+      failure_ = "cupsd ended at once (status " + std::to_string(status) +
+                 "): " + readFileText(output) + logTail();
       return;
     }
     if (fs::exists(server()) && client("lpstat -r", said)) {
@@ -171,12 +161,12 @@ void PrivateCups::start() {
     }
     std::this_thread::sleep_for(pollInterval);
   }
-  failure_ =
-      "cupsd did not answer on " + server() + " within 20 s: " + said + read(output) + logTail();
+  failure_ = "cupsd did not answer on " + server() + " within 20 s: " + said +
+             readFileText(output) + logTail();
 }
 
 void PrivateCups::addQueues() {
-  write(rawDevice(), "");
+  writeFile(rawDevice(), "");
   // The backend runs as the lp user.
   const struct group* lp = ::getgrnam("lp");
   if (lp == nullptr || ::chown(rawDevice().c_str(), 0, lp->gr_gid) != 0) {
@@ -198,7 +188,7 @@ bool PrivateCups::client(const std::string& command, std::string& said) const {
   const std::string line =
       "CUPS_SERVER=" + quoted(server()) + " " + command + " > " + quoted(output.string()) + " 2>&1";
   const int status = std::system(line.c_str());
-  said = read(output);
+  said = readFileText(output);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -235,7 +225,7 @@ std::vector<fs::path> PrivateCups::pdfs() const {
 }
 
 std::string PrivateCups::logTail() const {
-  const std::string log = read(folder_ / "log/error_log");
+  const std::string log = readFileText(folder_ / "log/error_log");
   constexpr std::size_t tail = 4000;
   return "\nscheduler log ends:\n" + (log.size() > tail ? log.substr(log.size() - tail) : log);
 }

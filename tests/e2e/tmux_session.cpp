@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -375,22 +373,6 @@ std::vector<std::string> TmuxSession::tmux(std::vector<std::string> arguments) c
 std::string TmuxSession::display(const std::string& format) const {
   const std::vector<std::string> lines = tmux({"display-message", "-p", "-t", sessionName, format});
   return lines.empty() ? std::string() : lines.front();
-}
-
-void writeFile(const std::filesystem::path& path, std::string_view contents) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-  if (!file) {
-    throw std::runtime_error("cannot write " + path.string());
-  }
-}
-
-std::optional<std::string> readFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    return std::nullopt;
-  }
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 std::string shellQuoted(std::string_view text) {

@@ -12,7 +12,9 @@
 
 namespace qvchart::e2e {
 
+using testing_support::readFile;
 using testing_support::TemporaryFolder;
+using testing_support::writeFile;
 
 // What a session runs and where.
 struct TmuxOptions {
@@ -88,10 +90,6 @@ class TmuxSession {
   std::filesystem::path socket_;
 };
 
-// Writes a file whole, creating or replacing it.
-void writeFile(const std::filesystem::path& path, std::string_view contents);
-// A file's contents, or nothing when it cannot be read.
-std::optional<std::string> readFile(const std::filesystem::path& path);
 // The text quoted for /bin/sh.
 std::string shellQuoted(std::string_view text);
 

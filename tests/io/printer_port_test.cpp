@@ -7,8 +7,6 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -29,11 +27,9 @@ std::string asText(const std::vector<std::uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+using testing_support::readFileText;
 using testing_support::TemporaryFolder;
-
-std::string fileText(const std::filesystem::path& path) {
-  return testing_support::readFileText(path);
-}
+using testing_support::writeFile;
 
 TEST(PrinterPort, BytesPassUnchangedAndTheColumnCountsEveryByte) {
   testing_support::MemorySink sink;
@@ -194,13 +190,13 @@ TEST(PrinterBatch, ABatchLeftByAFailureStillSendsWhatItHolds) {
 TEST(PrinterDestination, AFileIsOpenedOnTheFirstByteAndAppendedTo) {
   TemporaryFolder folder;
   const auto path = folder.path() / "PRINTER.PRN";
-  { std::ofstream(path) << "EARLIER PAGE"; }
+  writeFile(path, "EARLIER PAGE");
   auto sink = openPrinterDestination(path.string());
   PrinterPort printer(*sink);
   printer.sendText("NEW");
   printer.endLine();
   sink->close();
-  EXPECT_EQ(fileText(path), "EARLIER PAGENEW\r\n");
+  EXPECT_EQ(readFileText(path), "EARLIER PAGENEW\r\n");
 }
 
 TEST(PrinterDestination, NothingIsCreatedBeforeTheFirstByte) {
@@ -236,7 +232,7 @@ TEST(PrinterDestination, ADeviceThatCannotBeOpenedOrWrittenIsAnErrorNamingIt) {
 class OwnFilePrinterTest : public testing::Test {
  protected:
   void SetUp() override {
-    testing_support::writeFile(folder_ / "LOCATION.DAT", waypoints_);
+    writeFile(folder_ / "LOCATION.DAT", waypoints_);
     std::filesystem::create_symlink(folder_ / "LOCATION.DAT", folder_ / "linked");
     std::filesystem::create_hard_link(folder_ / "LOCATION.DAT", folder_ / "hard");
   }
@@ -259,7 +255,7 @@ TEST_F(OwnFilePrinterTest, IsRefusedByNameOrThroughALinkAndLeftAsItWas) {
       EXPECT_EQ(error.reason(),
                 "is the data file LOCATION.DAT, which the printer must never write into");
     }
-    EXPECT_EQ(fileText(folder_ / "LOCATION.DAT"), waypoints_) << name;
+    EXPECT_EQ(readFileText(folder_ / "LOCATION.DAT"), waypoints_) << name;
   }
 }
 
@@ -276,7 +272,7 @@ TEST_F(OwnFilePrinterTest, ADestinationThatBecomesOneIsRefusedWhenOpened) {
                                 ": is the data file LOCATION.DAT, which the printer must never "
                                 "write into");
   }
-  EXPECT_EQ(fileText(folder_ / "LOCATION.DAT"), waypoints_);
+  EXPECT_EQ(readFileText(folder_ / "LOCATION.DAT"), waypoints_);
 }
 
 TEST_F(OwnFilePrinterTest, AnyOtherFileIsPrintedInto) {
@@ -285,7 +281,7 @@ TEST_F(OwnFilePrinterTest, AnyOtherFileIsPrintedInto) {
   sink->keepOff(ownFiles());
   sink->write(std::vector<std::uint8_t>{'\r', '\n'});
   sink->close();
-  EXPECT_EQ(fileText(destination), "\r\n");
+  EXPECT_EQ(readFileText(destination), "\r\n");
 }
 
 // A named pipe standing for a printer device, such as a printer out of paper
@@ -377,7 +373,7 @@ TEST(PrinterDestination, ASpoolCommandReceivesTheBytes) {
   auto sink = openPrinterDestination("|cat > '" + path.string() + "'");
   sink->write(std::vector<std::uint8_t>{0x1B, 0x41, 0x02, 0x8C});
   sink->close();
-  EXPECT_EQ(fileText(path), "\x1b\x41\x02\x8c");
+  EXPECT_EQ(readFileText(path), "\x1b\x41\x02\x8c");
 }
 
 TEST(PrinterDestination, ASpoolCommandStartsWithSigpipeAtItsDefault) {
@@ -387,8 +383,8 @@ TEST(PrinterDestination, ASpoolCommandStartsWithSigpipeAtItsDefault) {
       "|cat > /dev/null; sed -n 's/^SigIgn:\\t//p' /proc/self/status > '" + path.string() + "'");
   sink->write(std::vector<std::uint8_t>{'x'});
   sink->close();
-  const unsigned long ignored = std::stoul(fileText(path), nullptr, 16);
-  EXPECT_EQ(ignored & (1UL << (SIGPIPE - 1)), 0UL) << "ignored signals: " << fileText(path);
+  const unsigned long ignored = std::stoul(readFileText(path), nullptr, 16);
+  EXPECT_EQ(ignored & (1UL << (SIGPIPE - 1)), 0UL) << "ignored signals: " << readFileText(path);
 }
 
 TEST(PrinterDestination, ClosingLetsWhileBlockedAbandonASpoolCommandSlowToFinish) {
@@ -419,7 +415,7 @@ class StandInSpoolerTest : public testing::Test {
   // The spooler's process id, once it runs.
   pid_t spooler() const {
     for (int wait = 0; wait < 200; ++wait) {
-      const std::string pid = testing_support::readFileText(folder_ / "spooler.pid");
+      const std::string pid = readFileText(folder_ / "spooler.pid");
       if (!pid.empty() && pid.back() == '\n') {
         return std::stoi(pid);
       }
@@ -445,7 +441,7 @@ TEST_F(StandInSpoolerTest, AClosedJobIsSubmittedWhole) {
   sink->write(std::vector<std::uint8_t>{'\r', '\n', 0x1B, 0x40});
   sink->close();
   EXPECT_EQ(sink->cancel(), std::nullopt);
-  EXPECT_EQ(fileText(folder_ / "submitted"), "\r\n\x1b@");
+  EXPECT_EQ(readFileText(folder_ / "submitted"), "\r\n\x1b@");
 }
 
 TEST(PrinterDestination, NothingIsCancelledWhereNoJobWasCutShort) {
@@ -462,7 +458,7 @@ TEST(PrinterDestination, NothingIsCancelledWhereNoJobWasCutShort) {
   auto file = openPrinterDestination(folder.file("PRINTER.PRN"));
   file->write(std::vector<std::uint8_t>{'A'});
   EXPECT_EQ(file->cancel(), std::nullopt);
-  EXPECT_EQ(fileText(folder / "PRINTER.PRN"), "A");
+  EXPECT_EQ(readFileText(folder / "PRINTER.PRN"), "A");
   // Its input whole, a command left to finish was not cut short.
   auto finishing = openPrinterDestination("|exec sleep 60", abandonAtOnce);
   finishing->write(std::vector<std::uint8_t>{'A'});

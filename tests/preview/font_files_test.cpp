@@ -4,7 +4,6 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "tests/support/temporary_folder.h"
@@ -20,7 +19,7 @@ class FontFiles : public ::testing::Test {
   std::string folderWithFont(const std::string& name) {
     const fs::path folder = scratch_.file(name);
     fs::create_directories((folder / misc6x9Font).parent_path());
-    std::ofstream(folder / misc6x9Font) << "font";
+    testing_support::writeFile(folder / misc6x9Font, "font");
     return folder.string();
   }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 
@@ -198,9 +197,8 @@ TEST(Run, ChartAtTopWritesThePagesAsTheyStartAtTheTop) {
   EXPECT_EQ(run.out, folder.file("chart.pdf") + "\n" + folder.file("chart-1.png") + "\n");
   const PrintedStream atTop = interpretPrinterStream(stream, FormSetup{792, true});
   const std::vector<std::uint8_t> pdf = PageRenderer(letterPaper, TextFace::dots).pdf(atTop.pages);
-  std::ifstream written(folder.file("chart.pdf"), std::ios::binary);
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(written), {}};
-  EXPECT_TRUE(bytes == pdf);
+  EXPECT_TRUE(testing_support::readFileText(folder / "chart.pdf") ==
+              std::string(pdf.begin(), pdf.end()));
 }
 
 TEST(Run, StreamErrorsAreReportedWithOffsetsAndThePagesStillWritten) {
@@ -290,13 +288,7 @@ class EachPageRun : public ::testing::Test {
   }
 
   std::optional<std::string> page(int number) const {
-    std::ifstream in(folder_.file("page-" + std::to_string(number) + ".pdf"), std::ios::binary);
-    if (!in) {
-      return std::nullopt;
-    }
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return testing_support::readFile(folder_ / ("page-" + std::to_string(number) + ".pdf"));
   }
 
   // The one-page PDF of page `number` of the whole stream.

@@ -10,9 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 #include "tests/support/byte_join.h"
@@ -26,6 +24,7 @@ namespace {
 
 using fixture::PngProbe;
 using testing_support::concat;
+using testing_support::readFileText;
 using testing_support::sortedNames;
 using testing_support::TemporaryFolder;
 
@@ -41,10 +40,7 @@ ToolRun runTool(const TemporaryFolder& folder, const std::string& arguments,
   std::string command =
       before + "'" + QVPREVIEW_PATH + "' " + arguments + " >/dev/null 2>'" + errFile + "'";
   int status = std::system(command.c_str());
-  std::ifstream in(errFile);
-  std::stringstream err;
-  err << in.rdbuf();
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err.str()};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFileText(errFile)};
 }
 
 // Pixel positions at 240 dpi of printer columns and dot rows on the sheet.
@@ -165,13 +161,6 @@ TEST(QvpreviewTool, FailuresGiveANonZeroStatusAndNameTheFile) {
   EXPECT_NE(run.err.find("--dpi takes"), std::string::npos) << run.err;
 }
 
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 TEST(QvpreviewTool, ReadsStandardInputAndWritesThePdfOnStandardOutput) {
   TemporaryFolder folder;
   std::string input = folder.write("PRINTER.PRN", fixture::chartPageStream());
@@ -180,9 +169,9 @@ TEST(QvpreviewTool, ReadsStandardInputAndWritesThePdfOnStandardOutput) {
                               folder.file("piped.pdf") + "'";
   const int status = std::system(command.c_str());
   ASSERT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
-  const std::string piped = contents(folder.file("piped.pdf"));
+  const std::string piped = readFileText(folder.file("piped.pdf"));
   EXPECT_TRUE(piped.starts_with("%PDF-"));
-  EXPECT_TRUE(piped == contents(folder.file("file.pdf"))) << "the PDFs differ";
+  EXPECT_TRUE(piped == readFileText(folder.file("file.pdf"))) << "the PDFs differ";
 
   std::string cut = folder.write("cut.prn", {'A', 0x1b, 0x4c, 0x05});
   ToolRun run = runTool(folder, "- -o - < '" + cut + "'");
@@ -212,8 +201,9 @@ TEST(QvpreviewTool, EachPageGoesOutAsSoonAsItIsFedOut) {
   EXPECT_FALSE(std::filesystem::exists(folder.file("page-2.pdf")));
   std::fwrite(page.data(), 1, page.size(), pipe);
   const int status = ::pclose(pipe);
-  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << contents(folder.file("stderr.txt"));
-  EXPECT_TRUE(contents(first).starts_with("%PDF-"));
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0)
+      << readFileText(folder.file("stderr.txt"));
+  EXPECT_TRUE(readFileText(first).starts_with("%PDF-"));
   EXPECT_TRUE(std::filesystem::exists(folder.file("page-2.pdf")));
 }
 
@@ -262,8 +252,8 @@ TEST_P(WriteFaultTest, AFailedRunLeavesTheOldOutputsAndNothingNew) {
                                  (out_ / "out.png").string() + "'")
                 .status,
             0);
-  const std::string oldPdf = contents((out_ / "out.pdf").string());
-  const std::string oldPng = contents((out_ / "out-1.png").string());
+  const std::string oldPdf = readFileText(out_ / "out.pdf");
+  const std::string oldPng = readFileText(out_ / "out-1.png");
   const std::string input =
       folder_.write("new.prn", concat({helloPage, formFeed, fixture::chartPageStream()}));
   std::string outputs = GetParam().outputs;
@@ -275,8 +265,8 @@ TEST_P(WriteFaultTest, AFailedRunLeavesTheOldOutputsAndNothingNew) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "qvpreview: " + (out_ / "out-2.png").string() +
                          ": cannot be written: " + GetParam().reason + "\n");
-  EXPECT_TRUE(contents((out_ / "out.pdf").string()) == oldPdf) << "the old PDF changed";
-  EXPECT_TRUE(contents((out_ / "out-1.png").string()) == oldPng) << "the old PNG changed";
+  EXPECT_TRUE(readFileText(out_ / "out.pdf") == oldPdf) << "the old PDF changed";
+  EXPECT_TRUE(readFileText(out_ / "out-1.png") == oldPng) << "the old PNG changed";
   EXPECT_EQ(sortedNames(out_), (std::vector<std::string>{"out-1.png", "out.pdf"}));
 }
 
@@ -328,7 +318,7 @@ TEST_P(SameFileTest, AnOutputThatIsTheInputIsRefused) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "qvpreview: " + c.refused + ": is the same file as " + c.input +
                          ": the printer stream is not written over\n");
-  EXPECT_TRUE(contents((work / "in.prn").string()) == std::string(stream.begin(), stream.end()))
+  EXPECT_TRUE(readFileText(work / "in.prn") == std::string(stream.begin(), stream.end()))
       << "the stream changed";
   std::vector<std::string> expected = {"in.prn", linkName};
   std::sort(expected.begin(), expected.end());

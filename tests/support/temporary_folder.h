@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qvchart::testing_support {
@@ -21,6 +23,29 @@ inline std::vector<std::string> sortedNames(const std::filesystem::path& folder)
   }
   std::sort(found.begin(), found.end());
   return found;
+}
+
+// A file's contents, or nothing when it cannot be read.
+inline std::optional<std::string> readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return std::nullopt;
+  }
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A file's contents, empty when it cannot be read.
+inline std::string readFileText(const std::filesystem::path& path) {
+  return readFile(path).value_or("");
+}
+
+// Writes a file whole, creating or replacing it.
+inline void writeFile(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!file) {
+    throw std::runtime_error("cannot write " + path.string());
+  }
 }
 
 // A fresh folder under the system's temporary folder, removed with all it
@@ -48,9 +73,8 @@ class TemporaryFolder {
   std::string file(const std::string& name) const { return (path_ / name).string(); }
   // Writes a file in the folder whole; its path, as text.
   std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-    std::ofstream(path_ / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    writeFile(path_ / name,
+              std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     return file(name);
   }
 
@@ -60,14 +84,5 @@ class TemporaryFolder {
  private:
   std::filesystem::path path_;
 };
-
-inline std::string readFileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void writeFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 }  // namespace qvchart::testing_support
