@@ -12,6 +12,8 @@
 #include <regex>
 #include <thread>
 
+#include "tests/e2e/tmux_session.h"
+
 namespace qvchart::e2e {
 namespace {
 
@@ -24,14 +26,6 @@ constexpr auto pollInterval = std::chrono::milliseconds(100);
 
 using testing_support::readFileText;
 using testing_support::writeFile;
-
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) {
-    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  return out + "'";
-}
 
 // Only the socket; no browsing, no web pages, every operation allowed to
 // the local client (the test is root, and the socket is in its folder).
@@ -175,7 +169,7 @@ void PrivateCups::addQueues() {
   }
   fs::permissions(rawDevice(), fs::perms(0660));
   std::string said;
-  if (!client("lpadmin -p RAW -E -v " + quoted("parallel:" + rawDevice().string()), said) ||
+  if (!client("lpadmin -p RAW -E -v " + shellQuoted("parallel:" + rawDevice().string()), said) ||
       !client(std::string("lpadmin -p PDF -E -v cups-pdf:/ -P ") + cupsPdfDriver +
                   " -o PageSize=Letter",
               said)) {
@@ -185,8 +179,8 @@ void PrivateCups::addQueues() {
 
 bool PrivateCups::client(const std::string& command, std::string& said) const {
   const fs::path output = folder_ / "client.out";
-  const std::string line =
-      "CUPS_SERVER=" + quoted(server()) + " " + command + " > " + quoted(output.string()) + " 2>&1";
+  const std::string line = "CUPS_SERVER=" + shellQuoted(server()) + " " + command + " > " +
+                           shellQuoted(output.string()) + " 2>&1";
   const int status = std::system(line.c_str());
   said = readFileText(output);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
