@@ -436,11 +436,18 @@ RecordChanges positionsForEntries(std::vector<WaypointEntry>& entries, std::stri
   if (!pair) {
     pair = pairFromColumns(entries, sourceName, table);
   }
-  std::vector<loran::Position> own;
-  for (const WaypointEntry& entry : entries) {
-    if (entry.position) {
-      own.push_back({entry.position->latitudeDeg, entry.position->longitudeDeg});
+  // Where every fix starts: the mean of the positions the source gives, not of
+  // the fixes below.
+  std::optional<FixSettings> settings;
+  if (pair) {
+    std::vector<loran::Position> own;
+    for (const WaypointEntry& entry : entries) {
+      if (entry.position) {
+        own.push_back({entry.position->latitudeDeg, entry.position->longitudeDeg});
+      }
     }
+    settings =
+        FixSettings{*pair, loran::fixStart(std::nullopt, own, *pair->first.chain), acceptPoor};
   }
   for (WaypointEntry& entry : entries) {
     if (pair) {
@@ -454,9 +461,7 @@ RecordChanges positionsForEntries(std::vector<WaypointEntry>& entries, std::stri
              "time differences and no position; name the station pair with --pair or in "
              "DEFAULTS");
     }
-    const FixSettings settings{*pair, loran::fixStart(std::nullopt, own, *pair->first.chain),
-                               acceptPoor};
-    const TakenFix taken = takeFix(settings, {*entry.tdFirst, *entry.tdSecond});
+    const TakenFix taken = takeFix(*settings, {*entry.tdFirst, *entry.tdSecond});
     if (taken.error) {
       failAt(sourceName, entry.line, taken.error->message);
     }
