@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -42,10 +41,9 @@ std::array<double, 3> onSphere(Position p) {
           searchSphereMetres * std::sin(phi)};
 }
 
-std::string microseconds(double us) {
-  std::array<char, 48> text{};
-  std::snprintf(text.data(), text.size(), "%.2f", us);
-  return text.data();
+// "-0.17, -3.56", for messages.
+std::string offsetsText(const Offsets& offsets) {
+  return microsecondsText(offsets.firstUs) + ", " + microsecondsText(offsets.secondUs);
 }
 
 // The points of the used spots, as nanoflann reads them.
@@ -271,12 +269,10 @@ struct Calibration::State {
         }
         if (worst) {
           leaving.push_back(r.spot);
-          dropped.push_back({r.spot, "its offsets " + microseconds(offsets[r.spot]->firstUs) +
-                                         ", " + microseconds(offsets[r.spot]->secondUs) +
-                                         " us disagree with its " + "neighbours' " +
-                                         microseconds(r.others->firstUs) + ", " +
-                                         microseconds(r.others->secondUs) + " us by more than " +
-                                         microseconds(propagationUncertainty.firstUs) + " us"});
+          dropped.push_back({r.spot, "its offsets " + offsetsText(*offsets[r.spot]) +
+                                         " us disagree with its neighbours' " +
+                                         offsetsText(*r.others) + " us by more than " +
+                                         microsecondsText(propagationUncertainty.firstUs) + " us"});
         }
       }
       if (leaving.empty()) {

@@ -92,6 +92,8 @@ TEST(Calibration, SpotsThatDisagreeWithTheirNeighboursAreNamedAndNotUsed) {
   dunedinTypo.recorded.secondUs = 44878.6;  // two digits swapped
   KnownSpot rubeAllynMoved = rubeAllyn;
   rubeAllynMoved.position = northWest(27, 45, 36.0, 83, 1, 24.0);  // 55' read as 45'
+  KnownSpot rubeAllynHuge = rubeAllyn;
+  rubeAllynHuge.recorded.firstUs = 1e300;  // a number read from a damaged file
   const KnownSpot alone1{"alone", {26.0, -83.5}, {}};
   struct Case {
     const char* name;
@@ -111,6 +113,10 @@ TEST(Calibration, SpotsThatDisagreeWithTheirNeighboursAreNamedAndNotUsed) {
        {tarpon, dunedin, rubeAllynMoved},
        {"Rube Allyn Reef: its offsets 27.02, 71.54 us disagree with its neighbours' -0.03, "
         "1.00 us by more than 0.65 us"}},
+      {"a time difference larger than any chain gives, in its shortest form",
+       {tarpon, dunedin, rubeAllynHuge},
+       {"Rube Allyn Reef: its offsets 1e+300, 0.62 us disagree with its neighbours' -0.03, "
+        "1.02 us by more than 0.65 us"}},
       {"two that have only each other",
        {tarpon, dunedinTypo},
        {"Tarpon Springs Reef: its offsets -0.09, 0.82 us disagree with its neighbours' -0.00, "
