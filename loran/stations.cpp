@@ -7,6 +7,8 @@
 #include <cmath>
 #include <map>
 
+#include "base/trimmed.h"
+
 namespace qvchart::loran {
 namespace {
 
@@ -88,14 +90,6 @@ std::vector<StationRow> builtInRows() {
     rows.push_back(std::move(row));
   }
   return rows;
-}
-
-std::string_view trimBlanks(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 bool isSecondaryLetter(char letter) {
@@ -250,7 +244,7 @@ std::string StationId::text() const {
 }
 
 std::optional<StationId> parseStationId(std::string_view text, const StationTable& table) {
-  text = trimBlanks(text);
+  text = base::trimmed(text, " \t");
   if (text.size() != 5) {
     return std::nullopt;
   }

@@ -13,6 +13,7 @@
 #include "loran/time_difference.h"
 #include "waypoints/dms_encoding.h"
 #include "waypoints/number_parsing.h"
+#include "waypoints/text_fields.h"
 
 namespace qvchart::waypoints {
 namespace {
@@ -56,15 +57,6 @@ std::string timeDifferenceColumn(double us) {
   char text[40];
   std::snprintf(text, sizeof text, "%10s", loran::microsecondsText(us).c_str());
   return text;
-}
-
-// A text field without the blanks that pad it.
-std::string trimmedText(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
 std::string pageText(std::size_t index) {
@@ -368,7 +360,7 @@ std::vector<loran::KnownSpot> knownSpotsOfRecords(
       continue;
     }
     if (const std::optional<loran::Position> position = wgs84Position(record)) {
-      spots.push_back({pageText(i) + " (" + trimmedText(record.textA) + ")",
+      spots.push_back({pageText(i) + " (" + std::string(trimBlanks(record.textA)) + ")",
                        *position,
                        {record.tdFirst, record.tdSecond}});
     }
@@ -397,7 +389,7 @@ std::vector<loran::KnownSpot> knownSpotsOfEntries(std::vector<WaypointEntry> ent
     }
     if (position && loran::isPosition(*position)) {
       spots.push_back({"line " + std::to_string(entry.line) + " (" +
-                           trimmedText(entry.textA.value_or("")) + ")",
+                           std::string(trimBlanks(entry.textA.value_or(""))) + ")",
                        *position,
                        {*entry.tdFirst, *entry.tdSecond}});
     }

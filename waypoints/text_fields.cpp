@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+#include "base/trimmed.h"
+
 namespace qvchart::waypoints {
 namespace {
 
@@ -231,11 +233,7 @@ std::string escapeJson(std::string_view text) {
 }
 
 std::string_view trimBlanks(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+  return base::trimmed(text, " ");
 }
 
 std::string_view trimTrailingBlanks(std::string_view text) {
@@ -244,12 +242,7 @@ std::string_view trimTrailingBlanks(std::string_view text) {
 }
 
 std::string_view trimWhitespace(std::string_view text) {
-  constexpr std::string_view whitespace = " \t\r\n";
-  const auto first = text.find_first_not_of(whitespace);
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  return text.substr(first, text.find_last_not_of(whitespace) - first + 1);
+  return base::trimmed(text, " \t\r\n");
 }
 
 bool opensAsMarkup(std::string_view text) {
