@@ -349,11 +349,7 @@ std::array<std::array<double, 2>, 2> stationsInPlane(const StationPair& pair) {
   const Position master = pair.first.chain->master.position;
   const std::array<Position, 3> stations{master, pair.first.secondary->station.position,
                                          pair.second.secondary->station.position};
-  const bool same = std::equal(
-      stations.begin(), stations.end(), kept.stations.begin(), [](Position a, Position b) {
-        return a.latitudeDeg == b.latitudeDeg && a.longitudeDeg == b.longitudeDeg;
-      });
-  if (!same) {
+  if (stations != kept.stations) {
     const GeographicLib::AzimuthalEquidistant projection(wgs84());
     for (std::size_t i = 0; i < 2; ++i) {
       double azimuth = 0;

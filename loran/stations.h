@@ -33,6 +33,10 @@ namespace qvchart::loran {
 struct Position {
   double latitudeDeg = 0;
   double longitudeDeg = 0;
+
+  // Both numbers equal, so that a NaN equals nothing: a cache of the stations'
+  // positions starts from one.
+  friend bool operator==(const Position&, const Position&) = default;
 };
 
 // Finite, with a latitude of -90 to 90 degrees.

@@ -82,11 +82,8 @@ double baselineLengthUs(const StationId& pair) {
   thread_local std::size_t next = 0;
   const Position master = pair.chain->master.position;
   const Position secondary = pair.secondary->station.position;
-  const auto same = [](Position a, Position b) {
-    return a.latitudeDeg == b.latitudeDeg && a.longitudeDeg == b.longitudeDeg;
-  };
   for (const Kept& k : kept) {
-    if (same(k.master, master) && same(k.secondary, secondary)) {
+    if (k.master == master && k.secondary == secondary) {
       return k.us;
     }
   }
