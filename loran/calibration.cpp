@@ -311,8 +311,7 @@ Calibration::Calibration(const StationPair& pair, std::vector<KnownSpot> spots, 
     const KnownSpot& spot = s.spots[i];
     if (!isPosition(spot.position) || !withinReach(pair, spot.position)) {
       s.offsets.emplace_back();
-      s.dropped.push_back({i, "its position is beyond the reach of " + pair.first.text() + "," +
-                                  pair.second.text()});
+      s.dropped.push_back({i, "its position is beyond the reach of " + pair.text()});
       continue;
     }
     const TimeDifferences model = *timeDifferencesAt(pair, spot.position);

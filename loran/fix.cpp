@@ -499,6 +499,10 @@ std::optional<ModelReading> readingAt(const StationPair& pair, Position position
   return ModelReading{{tds[0], tds[1]}, reach};
 }
 
+std::string StationPair::text() const {
+  return first.text() + "," + second.text();
+}
+
 std::variant<StationPair, FixError> makeStationPair(StationId first, StationId second) {
   if (first.chain != second.chain) {
     return FixError{Refusal::notAPair,

@@ -36,6 +36,8 @@ namespace qvchart::loran {
 struct StationPair {
   StationId first;
   StationId second;
+
+  std::string text() const;  // "7980W,7980Y", as parseStationPair reads it
 };
 
 struct TimeDifferences {

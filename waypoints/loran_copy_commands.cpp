@@ -140,7 +140,7 @@ int runLoranCopy(const CommandOptions& options, std::ostream& out, std::ostream&
   std::string report =
       target.string() + ": " +
       (toPositions ? "positions from the time differences of " : "time differences of ") +
-      pairText(*pair) + " for " + counted(changes.pages.size(), "page");
+      pair->text() + " for " + counted(changes.pages.size(), "page");
   if (!changes.pages.empty()) {
     report += ": " + pageRanges(changes.pages);
   }

@@ -223,7 +223,7 @@ void takeStationColumns(WaypointEntry& entry, const loran::StationPair& pair,
       entry.tdSecond = reading.us;
     } else {
       failAt(sourceName, entry.line,
-             "column " + reading.station + " is not a station of the pair " + pairText(pair));
+             "column " + reading.station + " is not a station of the pair " + pair.text());
     }
   }
 }
@@ -240,10 +240,6 @@ bool needsFix(const WaypointEntry& entry) {
 
 bool holdsPosition(const data::WaypointRecord& record) {
   return record.latitude != 0 || record.longitude != 0;
-}
-
-std::string pairText(const loran::StationPair& pair) {
-  return pair.first.text() + "," + pair.second.text();
 }
 
 bool holdsTimeDifferences(const data::WaypointRecord& record) {
@@ -338,7 +334,7 @@ RecordChanges timeDifferencesFromPositions(std::vector<data::WaypointRecord>& re
         *loran::calibratedTimeDifferencesAt(pair, calibration, *position);
     if (!tds.withinReach) {
       changes.leftAsTheyWere.push_back(pageText(i) + ": " + positionText(*position) +
-                                       " is beyond the reach of " + pairText(pair));
+                                       " is beyond the reach of " + pair.text());
       continue;
     }
     record.tdFirst = tds.tds.firstUs;
@@ -487,7 +483,7 @@ std::string loranCheck(const std::vector<data::WaypointRecord>& pages,
            " time differences and a position; name the station pair with --pair or in "
            "DEFAULTS to check one against the other.\n";
   }
-  std::string out = "\nLORAN " + pairText(*pair) +
+  std::string out = "\nLORAN " + pair->text() +
                     ": stored positions against the fixes of their time differences\n"
                     "(WGS 84, E+; EXP NM the fix's expected error; " +
                     std::string(unexplainedMark) +

@@ -26,9 +26,6 @@ namespace qvchart::waypoints {
 bool holdsPosition(const data::WaypointRecord& record);
 bool holdsTimeDifferences(const data::WaypointRecord& record);
 
-// "7980W,7980Y", as --pair takes it.
-std::string pairText(const loran::StationPair& pair);
-
 // The pair `given` (the command line's), else the pair the defaults file
 // names (station1, station2). Throws base::FatalError naming the defaults file
 // when it cannot be read or its stations are no pair. Nothing when neither is

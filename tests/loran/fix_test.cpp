@@ -69,9 +69,8 @@ TEST(Fix, ForwardThenInverseGivesThePositionBackOverTheCoverage) {
             const TimeDifferences tds = *timeDifferencesAt(stations, p);
             const Position start{p.latitudeDeg + 0.05, p.longitudeDeg + 0.05};
             const auto result = fixFromTimeDifferences(stations, tds, start);
-            const std::string where = stations.first.text() + "," + stations.second.text() +
-                                      " at " + std::to_string(p.latitudeDeg) + " " +
-                                      std::to_string(p.longitudeDeg);
+            const std::string where = stations.text() + " at " + std::to_string(p.latitudeDeg) +
+                                      " " + std::to_string(p.longitudeDeg);
             const Fix* fix = std::get_if<Fix>(&result);
             if (fix == nullptr) {
               ADD_FAILURE() << where << ": " << std::get<FixError>(result).message;
