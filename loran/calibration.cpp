@@ -207,9 +207,7 @@ std::variant<CalibratedFix, FixError> settle(const StationPair& pair, const Offs
     p = fix.position;
   }
   return FixError{Refusal::unsettled,
-                  "the calibration's offsets do not settle for " + pair.first.text() + " " +
-                      microsecondsText(measured.firstUs) + " and " + pair.second.text() + " " +
-                      microsecondsText(measured.secondUs)};
+                  "the calibration's offsets do not settle for " + readingsText(pair, measured)};
 }
 
 }  // namespace

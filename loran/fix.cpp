@@ -503,6 +503,11 @@ std::string StationPair::text() const {
   return first.text() + "," + second.text();
 }
 
+std::string readingsText(const StationPair& pair, TimeDifferences tds) {
+  return pair.first.text() + " " + microsecondsText(tds.firstUs) + " and " + pair.second.text() +
+         " " + microsecondsText(tds.secondUs);
+}
+
 std::variant<StationPair, FixError> makeStationPair(StationId first, StationId second) {
   if (first.chain != second.chain) {
     return FixError{Refusal::notAPair,
@@ -598,10 +603,7 @@ std::variant<Fix, FixError> fixFromTimeDifferences(const StationPair& pair,
     }
   }
   if (crossings.empty()) {
-    return FixError{Refusal::noCrossing, "the lines of position " + pair.first.text() + " " +
-                                             microsecondsText(measured.firstUs) + " and " +
-                                             pair.second.text() + " " +
-                                             microsecondsText(measured.secondUs) +
+    return FixError{Refusal::noCrossing, "the lines of position " + readingsText(pair, measured) +
                                              " do not cross within the chain's reach"};
   }
   if (isPosition(start) && crossings.size() > 1) {

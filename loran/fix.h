@@ -45,6 +45,10 @@ struct TimeDifferences {
   double secondUs = 0;
 };
 
+// Each station of the pair with its time difference, as messages name them:
+// "7980W 14259.30 and 7980Y 44935.60".
+std::string readingsText(const StationPair& pair, TimeDifferences tds);
+
 // How far a chain's signal was used: every station of the pair within 1200
 // nautical miles.
 inline constexpr double reachMetres = 1200.0 * 1852.0;
