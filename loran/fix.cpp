@@ -20,7 +20,9 @@ constexpr double degreesPerRadian = 180.0 / std::numbers::pi;
 constexpr int largestIterationCount = 50;
 constexpr double settledResidualUs = 1e-9;
 // A Newton step this short, with a second-order term within
-// settledCorrectionMetres, is the last.
+// settledCorrectionMetres and more than twice its length from the edge of
+// reach (so that the point before it tells whether the fix is within reach),
+// is the last.
 constexpr double settledStepMetres = 0.01;
 constexpr double settledCorrectionMetres = 1e-6;
 // A second-order term longer than this, or than this part of its step, is
@@ -282,8 +284,8 @@ Settled refine(const StationPair& pair, TimeDifferences measured, Position start
                          r.fromReachEdgeMetres > 2 * length;
     // The first step, from a start that may be a kilometre off, lands within
     // millimetres with the second-order term rather than within metres.
-    // Later steps are left as Newton's, whose path from a start that reaches
-    // no crossing is as it was.
+    // The steps between it and the last are Newton's own, whose path decides
+    // where a start far from every crossing goes.
     if ((iteration == 0 && correction <= largestCorrectionMetres &&
          correction <= largestCorrectionPart * length) ||
         settled) {

@@ -16,18 +16,20 @@
 // TD_i(position) = measured TD_i, with the exact derivatives of the forward
 // model (the gradient of a geodesic distance is the unit vector of the
 // geodesic's azimuth; C. F. F. Karney, "Algorithms for geodesics", 2013),
-// stepping in metres north and east on the ellipsoid, until both time
-// differences agree to 0.000000001 us or the step is under 0.01 mm; a fix is
-// given only where they agree to 0.001 us. Two hyperbolas with a common focus
-// (the master) cross at most twice. Both crossings are sought from the two
-// solutions of the same problem in the plane of the azimuthal equidistant
-// projection about the master (a closed form, derived in fix.cpp), which lie
-// near the true crossings. Where those
-// two settle on two crossings, or on one where the plane's other solution
-// lies well behind the master or beyond reach, they are all; else the
-// caller's start is refined too, and beside a lone crossing where the lines
-// cross shallowly. Where two crossings lie within the chain's reach the fix
-// is the one nearer the start and is marked ambiguous.
+// stepping in metres north and east on the ellipsoid; the first step, where
+// it is short enough, and the last add the equations' second-order term (the
+// curvature of the lines of position and of the ellipsoid). It ends where both
+// time differences agree to 0.000000001 us, or with a step under 1 cm whose
+// second-order term is under a micrometre; a fix is given only where they
+// agree to 0.001 us. Two hyperbolas with a common focus (the master) cross at
+// most twice. Both crossings are sought from the two solutions of the same
+// problem in the plane of the azimuthal equidistant projection about the
+// master (a closed form, derived in fix.cpp), which lie near the true
+// crossings. Where those two settle on two crossings, or on one where the
+// plane's other solution lies well behind the master or beyond reach, they
+// are all; else the caller's start is refined too, and beside a lone crossing
+// where the lines cross shallowly. Where two crossings lie within the chain's
+// reach the fix is the one nearer the start and is marked ambiguous.
 
 namespace qvchart::loran {
 
@@ -65,8 +67,9 @@ struct Fix {
   // The other crossing, where the two lines of position cross twice within
   // reach; the fix is then ambiguous.
   std::optional<Position> otherCrossing;
-  // The gradients at the fix, as gradientsAt gives them (to within the last
-  // Newton step, under 0.01 mm).
+  // The gradients at the fix, as gradientsAt gives them there to within the
+  // last Newton step (under 1 cm): the fix's expected error (loran/accuracy.h)
+  // then needs no evaluation of the model of its own.
   Gradients gradients{};
 
   bool ambiguous() const { return otherCrossing.has_value(); }
@@ -109,8 +112,7 @@ std::optional<ModelReading> readingAt(const StationPair& pair, Position position
 std::optional<Gradients> gradientsAt(const StationPair& pair, Position position);
 
 // The position for two time differences of the pair, starting from `start`
-// (a position near where the spot is thought to be: the chart centre, or one
-// the user names).
+// (where the spot is thought to be, as loran/start.h finds it).
 std::variant<Fix, FixError> fixFromTimeDifferences(const StationPair& pair,
                                                    TimeDifferences measured, Position start);
 
