@@ -1,14 +1,15 @@
 // The LORAN module's readers of outside numbers. Input: one byte choosing
 // the chain and its two secondaries, one byte of settings, then the rest.
-// The settings' bits 1 and 2 choose what the rest is:
+// The settings' bits 1 and 2 choose what the rest is (3 as 0):
 //
 // 0: positions for any time differences of any pair held, from any start.
-//    The rest is three pairs of 8-byte numbers (missing bytes are zero): the
-//    two time differences and the start's latitude and longitude. With the
-//    settings' low bit clear, the numbers are taken as IEEE doubles as they
-//    stand (NaN, infinities, huge values); with it set, their high 32 bits
-//    are a fraction of the pair's range and of the chain's reach around the
-//    master, so that most inputs are time differences a receiver could read.
+//    The rest is four 8-byte numbers (missing bytes are zero): the two time
+//    differences and the start's latitude and longitude. With the settings'
+//    low bit clear, the numbers are taken as IEEE doubles as they stand (NaN,
+//    infinities, huge values); with it set, the first 4 bytes of each are a
+//    fraction of its station's range, or for the start of 40 degrees of
+//    latitude and 60 of longitude about the master, so that most inputs are
+//    time differences a receiver could read.
 //    Invariants:
 //      - the inverse returns (libFuzzer's timeout catches a hang);
 //      - a fix is a position within reach of the three stations whose time
@@ -19,13 +20,14 @@
 //    secondary within 1 us of its baseline, and written out it reads back
 //    as the same text; a refusal names a line of the file and says why.
 // 2: known spots for the pair: 8 bytes placing a centre within 10 degrees of
-//    the master, then up to 16 spots of 12 bytes (two fractions placing it
-//    within half a degree of the centre, two 16-bit offsets in ns, so up to
-//    33 us). Invariants: every spot is used or dropped; the uncertainty is
-//    finite and no less than the readings' rounding; the calibrated time
-//    differences at the centre fix to a place whose model time differences
-//    plus its offsets are those read, to 0.001 us; leave-one-out gives each
-//    used spot a miss or a reason.
+//    the master (one beyond the pair's reach is let go unchecked), then up
+//    to 16 spots of 12 bytes (two fractions placing it within half a degree
+//    of the centre, two 16-bit offsets in ns, so up to 33 us). Invariants:
+//    every spot is used or dropped; the uncertainty is finite and no less
+//    than the readings' rounding; the calibrated time differences at the
+//    centre fix to a place whose model time differences plus its offsets are
+//    those read, to 0.001 us; leave-one-out gives each used spot a miss or a
+//    reason.
 #include <array>
 #include <cmath>
 #include <cstddef>
