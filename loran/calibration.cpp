@@ -119,9 +119,7 @@ std::optional<Offsets> weighted(const std::vector<Neighbours::Near>& near,
   std::size_t exact = 0;
   for (const Neighbours::Near& n : near) {
     if (n.metres < samePlaceMetres) {
-      if (exact++ == 0) {
-        sum = {};
-      }
+      ++exact;
       sum.firstUs += offsets[n.spot]->firstUs;
       sum.secondUs += offsets[n.spot]->secondUs;
     }
