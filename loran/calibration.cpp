@@ -148,6 +148,13 @@ double disagreement(const Offsets& own, const Offsets& others) {
   return std::max(std::abs(own.firstUs - others.firstUs), std::abs(own.secondUs - others.secondUs));
 }
 
+// The fix's expected error; infinite where expectedError gives none (a time
+// difference that does not change with the position).
+ExpectedError expectedErrorOf(const Fix& fix, TdUncertainty uncertainty) {
+  return expectedError(fix.gradients, uncertainty)
+      .value_or(ExpectedError{std::numeric_limits<double>::infinity(), 0});
+}
+
 using OffsetsAt = std::function<std::optional<Offsets>(Position)>;
 using NearestOffsets = std::function<const Offsets*(Position)>;
 
@@ -162,10 +169,7 @@ std::variant<CalibratedFix, FixError> settle(const StationPair& pair, const Offs
   }
   const Fix& model = std::get<Fix>(plain);
   const auto uncorrected = [&]() -> std::variant<CalibratedFix, FixError> {
-    CalibratedFix result{model, false, {}, {}};
-    result.expected = expectedError(model.gradients, propagationUncertainty)
-                          .value_or(ExpectedError{std::numeric_limits<double>::infinity(), 0});
-    return result;
+    return CalibratedFix{model, false, {}, expectedErrorOf(model, propagationUncertainty)};
   };
   std::optional<Offsets> offsets = at ? at(model.position) : std::nullopt;
   Position p = model.position;
@@ -196,10 +200,7 @@ std::variant<CalibratedFix, FixError> settle(const StationPair& pair, const Offs
       return uncorrected();
     }
     if (disagreement(*next, *offsets) <= settledUs) {
-      CalibratedFix done{fix, true, *offsets, {}};
-      done.expected = expectedError(fix.gradients, calibrated)
-                          .value_or(ExpectedError{std::numeric_limits<double>::infinity(), 0});
-      return done;
+      return CalibratedFix{fix, true, *offsets, expectedErrorOf(fix, calibrated)};
     }
     offsets = next;
     p = fix.position;
