@@ -148,6 +148,12 @@ double disagreement(const Offsets& own, const Offsets& others) {
   return std::max(std::abs(own.firstUs - others.firstUs), std::abs(own.secondUs - others.secondUs));
 }
 
+// What the model reads where a receiver reads `measured` and the offsets are
+// these.
+TimeDifferences lessOffsets(TimeDifferences measured, const Offsets& offsets) {
+  return {measured.firstUs - offsets.firstUs, measured.secondUs - offsets.secondUs};
+}
+
 // The fix's expected error; infinite where expectedError gives none (a time
 // difference that does not change with the position).
 ExpectedError expectedErrorOf(const Fix& fix, TdUncertainty uncertainty) {
@@ -176,9 +182,7 @@ std::variant<CalibratedFix, FixError> settle(const StationPair& pair, const Offs
   const Offsets* nearestOffsets = !offsets && nearest ? nearest(model.position) : nullptr;
   if (nearestOffsets != nullptr) {
     // The model's fix lies beyond the radius; the calibrated one may not.
-    const TimeDifferences corrected{measured.firstUs - nearestOffsets->firstUs,
-                                    measured.secondUs - nearestOffsets->secondUs};
-    const auto tried = fixFromTimeDifferences(pair, corrected, start);
+    const auto tried = fixFromTimeDifferences(pair, lessOffsets(measured, *nearestOffsets), start);
     if (const Fix* f = std::get_if<Fix>(&tried)) {
       offsets = at(f->position);
       p = f->position;
@@ -188,9 +192,7 @@ std::variant<CalibratedFix, FixError> settle(const StationPair& pair, const Offs
     return uncorrected();
   }
   for (int step = 0; step < largestSettlingSteps; ++step) {
-    const TimeDifferences corrected{measured.firstUs - offsets->firstUs,
-                                    measured.secondUs - offsets->secondUs};
-    const auto result = fixFromTimeDifferences(pair, corrected, p);
+    const auto result = fixFromTimeDifferences(pair, lessOffsets(measured, *offsets), p);
     if (const auto* error = std::get_if<FixError>(&result)) {
       return *error;
     }
