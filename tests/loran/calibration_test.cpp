@@ -94,7 +94,6 @@ TEST(Calibration, SpotsThatDisagreeWithTheirNeighboursAreNamedAndNotUsed) {
   rubeAllynMoved.position = northWest(27, 45, 36.0, 83, 1, 24.0);  // 55' read as 45'
   KnownSpot rubeAllynHuge = rubeAllyn;
   rubeAllynHuge.recorded.firstUs = 1e300;  // a number read from a damaged file
-  const KnownSpot alone1{"alone", {26.0, -83.5}, {}};
   struct Case {
     const char* name;
     std::vector<KnownSpot> spots;
