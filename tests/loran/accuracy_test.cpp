@@ -9,15 +9,14 @@
 #include <variant>
 
 #include "loran/time_difference.h"
+#include "published_reefs.h"
 
 namespace qvchart::loran {
 namespace {
 
 constexpr double radiansPerDegree = std::numbers::pi / 180.0;
 
-StationPair pair(const char* text) {
-  return std::get<StationPair>(parseStationPair(text));
-}
+using fixtures::pair;
 
 // The Handbook's closed form, from the bearings alone: A and B the angles
 // the two baselines subtend at the receiver, C the crossing angle (180

@@ -10,29 +10,12 @@
 
 #include "loran/start.h"
 #include "loran/time_difference.h"
+#include "published_reefs.h"
 
 namespace qvchart::loran {
 namespace {
 
-Position northWest(int latDeg, int latMin, double latSec, int lonDeg, int lonMin, double lonSec) {
-  return {latDeg + latMin / 60.0 + latSec / 3600.0, -(lonDeg + lonMin / 60.0 + lonSec / 3600.0)};
-}
-
-StationPair pair(const char* text) {
-  return std::get<StationPair>(parseStationPair(text));
-}
-
-// The reefs of the fix tests (St. Petersburg Times, 26 April 1997), all
-// within 30 nm of each other. Clearwater's numbers belong to its north-east
-// buoy and its position to its centre buoy: its 7980Y offset differs from
-// its neighbours' by 4.6 us.
-const KnownSpot tarpon{
-    "Tarpon Springs Reef", northWest(28, 8, 15.0, 82, 55, 51.0), {14259.3, 44935.6}};
-const KnownSpot dunedin{"Dunedin Reef", northWest(28, 3, 12.0, 82, 54, 33.0), {14248.1, 44887.6}};
-const KnownSpot clearwater{
-    "Clearwater Reef", northWest(28, 0, 57.0, 82, 53, 42.0), {14243.5, 44859.4}};
-const KnownSpot rubeAllyn{
-    "Rube Allyn Reef", northWest(27, 55, 36.0, 83, 1, 24.0), {14212.3, 44886.6}};
+using namespace fixtures;
 
 Position moved(Position p, double northKm, double eastKm) {
   return {p.latitudeDeg + northKm / 111.0,
@@ -100,6 +83,8 @@ TEST(Calibration, SpotsThatDisagreeWithTheirNeighboursAreNamedAndNotUsed) {
     std::vector<std::string> dropped;  // "name: why"
   };
   std::vector<Case> cases{
+      // Clearwater's numbers and position belong to two buoys: its 7980Y
+      // offset differs from its neighbours' by 4.6 us.
       {"the published reefs",
        {tarpon, dunedin, clearwater, rubeAllyn},
        {"Clearwater Reef: its offsets -0.17, -3.56 us disagree with its neighbours' -0.04, "

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "loran/time_difference.h"
+#include "published_reefs.h"
 
 namespace qvchart::loran {
 namespace {
@@ -15,13 +16,7 @@ namespace {
 // The chart centre, 27 deg 49' 04" N 82 deg 45' 42" W, as a start.
 constexpr Position chartCentre{27.0 + 49.0 / 60 + 4.0 / 3600, -(82.0 + 45.0 / 60 + 42.0 / 3600)};
 
-StationPair pair(const char* text) {
-  return std::get<StationPair>(parseStationPair(text));
-}
-
-Position northWest(int latDeg, int latMin, double latSec, int lonDeg, int lonMin, double lonSec) {
-  return {latDeg + latMin / 60.0 + latSec / 3600.0, -(lonDeg + lonMin / 60.0 + lonSec / 3600.0)};
-}
+using namespace fixtures;
 
 // The angle the baseline of a secondary subtends at `p`, degrees: small on
 // the baseline's extensions, where a line of position has no width to cross.
@@ -98,34 +93,23 @@ TEST(Fix, ForwardThenInverseGivesThePositionBackOverTheCoverage) {
   }
 }
 
-// Reefs published with both their LORAN numbers (7980W, 7980Y) and their
-// positions: St. Petersburg Times, "Fishing map: artificial reef text",
-// 26 April 1997. The published positions are GPS (WGS 84) buoy positions;
-// the numbers were read by receivers, so they carry the additional secondary
-// factors over Florida's land that the model leaves out, and a tenth of a
-// microsecond of rounding. The Clearwater numbers are for the reef's
-// north-east buoy, the position for its centre buoy.
+// The published reefs' numbers fix near their published positions, by the
+// land's additional secondary factors and the rounding (published_reefs.h).
 TEST(Fix, PublishedReefs) {
   struct Case {
-    const char* name;
-    TimeDifferences tds;
-    Position published;
+    const KnownSpot* reef;
     double toleranceMetres;
   };
-  const Case cases[] = {
-      {"Tarpon Springs Reef", {14259.3, 44935.6}, northWest(28, 8, 15.0, 82, 55, 51.0), 200},
-      {"Dunedin Reef", {14248.1, 44887.6}, northWest(28, 3, 12.0, 82, 54, 33.0), 250},
-      {"Clearwater Reef", {14243.5, 44859.4}, northWest(28, 0, 57.0, 82, 53, 42.0), 700},
-      {"Rube Allyn Reef", {14212.3, 44886.6}, northWest(27, 55, 36.0, 83, 1, 24.0), 300},
-  };
+  const Case cases[] = {{&tarpon, 200}, {&dunedin, 250}, {&clearwater, 700}, {&rubeAllyn, 300}};
   const StationPair stations = pair("7980W,7980Y");
   for (const Case& c : cases) {
-    const auto result = fixFromTimeDifferences(stations, c.tds, chartCentre);
-    ASSERT_TRUE(std::holds_alternative<Fix>(result)) << c.name;
+    const std::string& name = c.reef->name;
+    const auto result = fixFromTimeDifferences(stations, c.reef->recorded, chartCentre);
+    ASSERT_TRUE(std::holds_alternative<Fix>(result)) << name;
     const Fix& fix = std::get<Fix>(result);
-    EXPECT_FALSE(fix.ambiguous()) << c.name;
-    const double d = geodesicDistanceMetres(fix.position, c.published);
-    EXPECT_LE(d, c.toleranceMetres) << c.name << ": " << d << " m from the published position";
+    EXPECT_FALSE(fix.ambiguous()) << name;
+    const double d = geodesicDistanceMetres(fix.position, c.reef->position);
+    EXPECT_LE(d, c.toleranceMetres) << name << ": " << d << " m from the published position";
   }
 }
 
