@@ -64,7 +64,7 @@ int runList(const CommandOptions& options, std::ostream& out, std::ostream&) {
   }
   const std::filesystem::path path(options.files[0]);
   if (!options.force) {
-    if (const auto kind = textKindOf(readStart(path, 512))) {
+    if (const auto kind = textKindOf(readStart(path, contentStartBytes))) {
       throw base::FatalError(path.string(), notAWaypointFile(*kind));
     }
   }
