@@ -28,12 +28,24 @@ constexpr Messages::Kind knownSpotLeftOut{Messages::Level::warning, "known spot 
 constexpr Messages::Kind beyondCalibration{Messages::Level::note, "page not corrected",
                                            "pages not corrected"};
 
-// The known spots of KNOWN: a file import reads, by its name, else a
-// waypoint file.
+// The format of a known file: told by its name, else by its content as
+// import tells it; a file of neither is read as a waypoint file.
+std::optional<FormatChoice> knownFormatOf(const std::filesystem::path& known) {
+  if (std::optional<FormatChoice> choice = formatOfFileName(known)) {
+    return choice;
+  }
+  const std::optional<TextKind> kind = textKindOf(readStart(known, contentStartBytes));
+  if (kind && kind->format) {
+    return FormatChoice{kind->format, {}};
+  }
+  return std::nullopt;
+}
+
+// The known spots of KNOWN: a file import reads, else a waypoint file.
 std::vector<loran::KnownSpot> knownSpotsOf(const std::filesystem::path& known,
                                            const loran::StationPair& pair,
                                            const CommandOptions& options) {
-  const std::optional<FormatChoice> choice = formatOfFileName(known);
+  const std::optional<FormatChoice> choice = knownFormatOf(known);
   const WaypointFormat* format = choice ? choice->format : nullptr;
   if (!format || !format->reader) {
     const WaypointFileContents contents = readWaypointFile(known);

@@ -590,6 +590,24 @@ TEST_F(LoranCommands, KnownSpotsCalibrateFixesWithinTheirRadius) {
   EXPECT_LE(loran::geodesicDistanceMetres(storedWgs84(tarpon), tarponPublished), 60.0);
 }
 
+// A known file whose name says nothing is told by its content, as import
+// tells a source.
+TEST_F(LoranCommands, AKnownFileIsToldByItsContentWhereItsNameSaysNothing) {
+  writeFile(folder_ / "KNOWN.txt", knownReefs);
+  writeFile(folder_ / "IN.DAT",
+            encodeRecords({withTds(record(0, 0, "TARPON", "", 1), tarponFirst, tarponSecond)}));
+  const Outcome outcome =
+      run({"from-loran", "--pair", "7980W,7980Y", "--calibrate", "KNOWN.txt", "IN.DAT", "OUT.DAT"});
+  ASSERT_EQ(outcome.status, exitSuccess) << outcome.failure;
+  EXPECT_EQ(outcome.out,
+            "OUT.DAT: positions from the time differences of 7980W,7980Y for 1 page: 1\n"
+            "KNOWN.txt: 3 known spots used; each one's miss, fixed with the others' offsets:\n"
+            "  line 2 (TARPON SPRINGS): 40 m\n"
+            "  line 3 (DUNEDIN): 100 m\n"
+            "  line 5 (RUBE ALLYN): 216 m\n"
+            "  median 100 m\n");
+}
+
 TEST_F(LoranCommands, CalibrationRefusesWhatCannotCalibrate) {
   writeFile(folder_ / "IN.DAT", encodeRecords({record(0, 0, "X", "", 1)}));
   writeFile(folder_ / "NOTDS.csv", "name,latitude,longitude\nA,28,-83\n");
