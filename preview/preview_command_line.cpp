@@ -384,18 +384,28 @@ int runPreview(const PreviewOptions& options, std::ostream& out, std::ostream& e
   // Every file is written beside its target before any takes its place, so
   // that a run that fails leaves the old outputs as they were.
   PageRenderer renderer(options.paper, options.face);
+  // Drawn once, for the first output that takes it, however many do.
+  std::optional<std::vector<std::uint8_t>> pdf;
+  const auto pdfOfPages = [&]() -> const std::vector<std::uint8_t>& {
+    if (!pdf) {
+      pdf = renderer.pdf(pages);
+    }
+    return *pdf;
+  };
   std::vector<files::StagedFile> staged;
   staged.reserve(fileOutputs.size());
   for (const FileOutput& output : fileOutputs) {
-    staged.emplace_back(output.name, output.pngPage
-                                         ? renderer.png(pages[*output.pngPage], options.dotsPerInch)
-                                         : renderer.pdf(pages));
+    if (output.pngPage) {
+      staged.emplace_back(output.name, renderer.png(pages[*output.pngPage], options.dotsPerInch));
+    } else {
+      staged.emplace_back(output.name, pdfOfPages());
+    }
   }
   // Standard output carries the PDF; then no file is named there.
   const bool pdfOnOut =
       std::count(options.outputs.begin(), options.outputs.end(), std::string(standardStream)) > 0;
   if (pdfOnOut) {
-    writeStandardOutput(out, renderer.pdf(pages));
+    writeStandardOutput(out, pdfOfPages());
   }
   for (files::StagedFile& file : staged) {
     file.commit();
