@@ -55,7 +55,6 @@ bool writePng(png_structp png, png_infop info, std::vector<std::uint8_t>& out,
   white.gray = 0xff;
   png_set_bKGD(png, info, &white);
   png_write_info(png, info);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
   png_set_invert_mono(png);
   const auto rowBytes = static_cast<std::size_t>(width);
   for (int y = 0; y < height; ++y) {
