@@ -164,7 +164,6 @@ class PagePrinter::Printer {
   // stream, a command that is not yet whole is kept back for the next piece.
   void play(std::span<const std::uint8_t> bytes, bool endOfStream) {
     bytes_ = bytes;
-    at_ = 0;
     while (at_ < bytes_.size() && !stopped_) {
       if (!endOfStream && !wholeCommandAt(at_)) {
         break;
@@ -414,7 +413,7 @@ class PagePrinter::Printer {
   }
 
   std::span<const std::uint8_t> bytes_;  // the bytes being played
-  std::size_t at_ = 0;                   // the next of them
+  std::size_t at_ = 0;                   // the next of them, 0 between pieces
   std::size_t streamOffset_ = 0;         // the stream offset of bytes_[0]
   std::vector<std::uint8_t> waiting_;    // the start of a command not yet whole
   std::int32_t formLength_;
