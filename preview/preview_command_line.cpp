@@ -192,11 +192,6 @@ void reportLeftOut(const std::string& input, std::size_t leftOut, std::ostream& 
   }
 }
 
-bool anyError(std::span<const Diagnostic> diagnostics) {
-  return std::any_of(diagnostics.begin(), diagnostics.end(),
-                     [](const Diagnostic& d) { return d.severity == Severity::error; });
-}
-
 // Plays the stream as it comes and hands each printed page to the command.
 class PagePipe {
  public:

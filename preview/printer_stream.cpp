@@ -15,7 +15,7 @@ bool Page::blank() const {
          });
 }
 
-bool PrintedStream::hasErrors() const {
+bool anyError(std::span<const Diagnostic> diagnostics) {
   return std::any_of(diagnostics.begin(), diagnostics.end(),
                      [](const Diagnostic& d) { return d.severity == Severity::error; });
 }

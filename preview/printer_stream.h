@@ -128,11 +128,14 @@ struct Diagnostic {
   std::string message;
 };
 
+// Whether any of the diagnostics is an error, not only a warning.
+bool anyError(std::span<const Diagnostic> diagnostics);
+
 struct PrintedStream {
   std::vector<Page> pages;
   std::vector<Diagnostic> diagnostics;  // in stream order, at most maxDiagnostics
   std::size_t diagnosticsLeftOut = 0;
-  bool hasErrors() const;
+  bool hasErrors() const { return anyError(diagnostics); }
 };
 
 // The paper's form length in dot rows, 1 to maxFormLengthRows: a line feed
