@@ -28,7 +28,6 @@ namespace {
 
 using namespace qvchart;
 
-constexpr int failureStatus = 1;
 // Ended by a signal: 128 plus its number, as the shell reports it (130 for
 // Ctrl-C).
 constexpr int signalStatusBase = 128;
@@ -156,11 +155,11 @@ int main(int argc, char** argv) {
   }
   if (line.request == Request::help) {
     std::cout << helpText;
-    return 0;
+    return cli::exitSuccess;
   }
   if (line.request == Request::version) {
     std::cout << base::versionLine(program);
-    return 0;
+    return cli::exitSuccess;
   }
   std::optional<std::string> cancelledPrinting;
   // Said last, under the report of what ended the session.
@@ -179,17 +178,17 @@ int main(int argc, char** argv) {
     // it is the normal end, not a failure.
     std::fprintf(stderr, "qvchart: %s is not installed beside qvchart or on PATH; ending here\n",
                  sibling.c_str());
-    return 0;
+    return cli::exitSuccess;
   } catch (const io::Interrupted& interrupted) {
     reportCancelledPrinting();
     return signalStatusBase + interrupted.signal;
   } catch (const base::FatalError& error) {
     std::fprintf(stderr, "qvchart: %s: %s\n", error.failed().c_str(), error.reason().c_str());
     reportCancelledPrinting();
-    return failureStatus;
+    return cli::exitFailure;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "qvchart: internal error: %s\n", error.what());
     reportCancelledPrinting();
-    return failureStatus;
+    return cli::exitFailure;
   }
 }
