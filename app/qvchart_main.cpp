@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -87,13 +86,6 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
   return line;
 }
 
-app::CalendarDate today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return app::CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-}
-
 std::string printerSetting(const CommandLine& line) {
   if (line.printer) {
     return *line.printer;
@@ -129,7 +121,7 @@ app::Sibling runSession(const std::string& printerDestination,
   try {
     {
       app::Session session(console, printer);
-      app::startUp(session, std::filesystem::current_path(), today());
+      app::startUp(session, std::filesystem::current_path(), app::today());
       sibling = app::chartingMenu(session);
     }
     printerSink->close();

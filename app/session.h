@@ -17,6 +17,9 @@ struct CalendarDate {
   int day = 1;    // 1..31
 };
 
+// Today by the system's local clock.
+CalendarDate today();
+
 // mm-dd-yy: 15 March 2024 gives "03-15-24".
 std::string formatDateText(CalendarDate date);
 

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -21,6 +22,13 @@ constexpr char missingDefaultsHint[] =
     "\"man 5 qvchart\" or \"Use it with your own waypoints\" in the README";
 
 }  // namespace
+
+CalendarDate today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
 
 std::string formatDateText(CalendarDate date) {
   char text[16];

@@ -1,7 +1,5 @@
 #include "tests/e2e/in_process_run.h"
 
-#include <ctime>
-
 #include "app/menu.h"
 #include "io/byte_sink.h"
 #include "io/console.h"
@@ -56,13 +54,6 @@ InProcessRun runInProcess(const std::filesystem::path& dataFolder, const std::st
     }
   }
   return run;
-}
-
-app::CalendarDate today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return app::CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
 }  // namespace qvchart::e2e

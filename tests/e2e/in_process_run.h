@@ -27,6 +27,6 @@ InProcessRun runInProcess(const std::filesystem::path& dataFolder, const std::st
                           app::CalendarDate date);
 
 // Today by the local clock, taken as qvchart takes it.
-app::CalendarDate today();
+using app::today;
 
 }  // namespace qvchart::e2e
