@@ -1,7 +1,5 @@
 #include "geo/dms.h"
 
-#include <cmath>
-
 #include "geo/formulas.h"
 
 namespace qvchart::geo {

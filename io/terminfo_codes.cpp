@@ -6,7 +6,6 @@
 #include <term.h>
 
 #include <array>
-#include <string_view>
 
 // curses.h and term.h define macros under names that TerminalCodes uses as
 // fields; capabilities are looked up by name below, never by these macros.
