@@ -41,11 +41,11 @@ class ByteSink {
   virtual bool hasWaited() const { return false; }
 };
 
-// The printer destination as QVCHART_PRINTER names it: a path (a file,
-// appended to and never truncated, or a device node: a named pipe, or a
-// serial line, whose output processing is switched off so that the bytes
-// pass unchanged), or "|command" to pipe the bytes into a spool command run
-// by /bin/sh. An empty or unset setting is the file PRINTER.PRN in the
+// The printer destination as QVCHART_PRINTER or qvchart's --printer names
+// it: a path (a file, appended to and never truncated, or a device node: a
+// named pipe, or a serial line, whose output processing is switched off so
+// that the bytes pass unchanged), or "|command" to pipe the bytes into a
+// spool command run by /bin/sh. An empty or unset setting is the file PRINTER.PRN in the
 // current folder. Nothing is opened before the first byte.
 //
 // `whileBlocked` runs about every 100 ms while a device or spool command is
