@@ -117,22 +117,16 @@ std::optional<std::size_t> firstInvalidUtf8(std::string_view text) {
 }
 
 int lineOfOffset(std::string_view text, std::size_t offset) {
-  return LineIndex(text.substr(0, std::min(offset, text.size()))).lineOf(offset);
-}
-
-LineIndex::LineIndex(std::string_view text) {
-  for (std::size_t i = text.find_first_of("\r\n"); i != std::string_view::npos;
-       i = text.find_first_of("\r\n", i + 1)) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      ++i;
+  const std::string_view before = text.substr(0, std::min(offset, text.size()));
+  int line = 1;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    // CR LF ends one line, at its LF; a CR that ends `before` ends one.
+    const bool crBeforeLf = before[i] == '\r' && i + 1 < before.size() && before[i + 1] == '\n';
+    if ((before[i] == '\n' || before[i] == '\r') && !crBeforeLf) {
+      ++line;
     }
-    lineEnds_.push_back(i);
   }
-}
-
-int LineIndex::lineOf(std::size_t offset) const {
-  const auto before = std::lower_bound(lineEnds_.begin(), lineEnds_.end(), offset);
-  return 1 + static_cast<int>(before - lineEnds_.begin());
+  return line;
 }
 
 SingleByteText toSingleByte(std::string_view text, bool decodeEscapes) {

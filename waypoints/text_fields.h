@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace qvchart::waypoints {
 
@@ -17,16 +16,6 @@ std::optional<std::size_t> firstInvalidUtf8(std::string_view text);
 // The 1-based line on which byte `offset` of `text` stands. A line ends in
 // LF, CR LF or CR alone (what older spreadsheets on the Mac save).
 int lineOfOffset(std::string_view text, std::size_t offset);
-
-// Line numbers of many offsets in one text, each found by a binary search.
-class LineIndex {
- public:
-  explicit LineIndex(std::string_view text);
-  int lineOf(std::size_t offset) const;
-
- private:
-  std::vector<std::size_t> lineEnds_;  // offsets of the last byte of each line end
-};
 
 struct SingleByteText {
   std::string bytes;
