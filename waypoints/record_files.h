@@ -28,7 +28,7 @@ namespace qvchart::waypoints {
 // after the new contents are in place. Failures throw base::FatalError naming
 // the file.
 
-// Longest text file the tool reads (GPX, CSV).
+// Longest text file the tool reads (a source of any format, a station file).
 inline constexpr std::uintmax_t largestTextFileBytes = 512u * 1024u * 1024u;
 
 // "-" is standard input as a source, standard output as a target.
