@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/fatal_error.h"
+#include "base/search_path.h"
 
 namespace qvchart::app {
 namespace {
@@ -35,14 +36,8 @@ std::optional<std::filesystem::path> findSibling(const std::string& name,
   if (!ownFolder.empty()) {
     candidates.push_back(ownFolder / name);
   }
-  std::string_view rest = searchPath;
-  while (!rest.empty()) {
-    const std::size_t colon = rest.find(':');
-    const std::string_view folder = rest.substr(0, colon);
-    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-    if (!folder.empty()) {
-      candidates.push_back(std::filesystem::path(folder) / name);
-    }
+  for (const std::string_view folder : base::searchPathFolders(searchPath)) {
+    candidates.push_back(std::filesystem::path(folder) / name);
   }
   const auto executable = std::find_if(candidates.begin(), candidates.end(), isExecutableFile);
   if (executable != candidates.end()) {

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/search_path.h"
+
 namespace qvchart::preview {
 
 namespace {
@@ -14,14 +16,7 @@ constexpr std::string_view systemDataFolder = "/usr/share";
 }  // namespace
 
 std::string findFontFile(std::string_view font, std::string_view dataFolders) {
-  while (!dataFolders.empty()) {
-    const std::size_t colon = dataFolders.find(':');
-    const std::string_view folder = dataFolders.substr(0, colon);
-    dataFolders =
-        colon == std::string_view::npos ? std::string_view() : dataFolders.substr(colon + 1);
-    if (folder.empty()) {
-      continue;
-    }
+  for (const std::string_view folder : base::searchPathFolders(dataFolders)) {
     const std::filesystem::path candidate = std::filesystem::path(folder) / font;
     std::error_code error;
     if (std::filesystem::is_regular_file(candidate, error)) {
