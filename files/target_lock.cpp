@@ -58,4 +58,16 @@ TargetLock::~TargetLock() {
   }
 }
 
+std::optional<HeldTarget> holdTarget(const std::filesystem::path& target, TargetLock::Wait wait) {
+  std::optional<TargetLock> lock = TargetLock::take(target, wait);
+  if (!lock) {
+    return std::nullopt;
+  }
+  return HeldTarget{std::move(*lock), removeLeftovers(target)};
+}
+
+std::string leftoverNote(const std::filesystem::path& removed) {
+  return "removed " + removed.string() + ", left by a writer that was stopped";
+}
+
 }  // namespace qvchart::files

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace qvchart::files {
 
@@ -37,5 +39,21 @@ class TargetLock {
   int fd_ = -1;
   std::filesystem::path path_;
 };
+
+// A target's lock, and the staged files beside the target that writers
+// killed while they wrote it had left, removed once the lock was taken
+// (removeLeftovers).
+struct HeldTarget {
+  TargetLock lock;
+  std::vector<std::filesystem::path> removed;
+};
+
+// The lock on `target` (TargetLock::take), with its leftovers removed once
+// it is held; nothing when `wait` is Wait::no and another holds it.
+std::optional<HeldTarget> holdTarget(const std::filesystem::path& target, TargetLock::Wait wait);
+
+// What a writer says of each staged file it removed: "removed PATH, left by
+// a writer that was stopped".
+std::string leftoverNote(const std::filesystem::path& removed);
 
 }  // namespace qvchart::files

@@ -208,13 +208,13 @@ namespace {
 constexpr Messages::Kind leftoverRemoved{Messages::Level::note, "file left by a stopped writer",
                                          "files left by stopped writers"};
 
-files::TargetLock lockOf(const std::filesystem::path& target, bool wait) {
-  std::optional<files::TargetLock> lock = files::TargetLock::take(
+files::HeldTarget heldOrRefused(const std::filesystem::path& target, bool wait) {
+  std::optional<files::HeldTarget> held = files::holdTarget(
       target, wait ? files::TargetLock::Wait::untilFree : files::TargetLock::Wait::no);
-  if (!lock) {
+  if (!held) {
     throw base::FatalError(target.string(), "is being written by another qvwaypoints");
   }
-  return std::move(*lock);
+  return std::move(*held);
 }
 
 files::Filler bytesFiller(std::string_view bytes) {
@@ -226,12 +226,11 @@ files::Filler bytesFiller(std::string_view bytes) {
 }  // namespace
 
 TargetHold::TargetHold(const std::filesystem::path& target, bool wait)
-    : lock_(lockOf(target, wait)), removed_(files::removeLeftovers(target)) {}
+    : held_(heldOrRefused(target, wait)) {}
 
 void TargetHold::addNotes(Messages& messages) const {
-  for (const std::filesystem::path& path : removed_) {
-    messages.add(leftoverRemoved,
-                 "removed " + path.string() + ", left by a writer that was stopped");
+  for (const std::filesystem::path& path : held_.removed) {
+    messages.add(leftoverRemoved, files::leftoverNote(path));
   }
 }
 

@@ -102,7 +102,7 @@ std::string encodeRecords(const std::vector<data::WaypointRecord>& records);
 bool pathTaken(const std::filesystem::path& path);
 
 // The right to write `target`, held for the object's life: one qvwaypoints at
-// a time writes a file (files::TargetLock). Taking it also removes the
+// a time writes a file (files::holdTarget). Taking it also removes the
 // temporary files that writers of the target left when they were killed.
 class TargetHold {
  public:
@@ -114,8 +114,7 @@ class TargetHold {
   void addNotes(Messages& messages) const;
 
  private:
-  files::TargetLock lock_;
-  std::vector<std::filesystem::path> removed_;
+  files::HeldTarget held_;
 };
 
 // Creates `path` holding `bytes`; an existing file is never replaced, even one
