@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <compare>
+#include <map>
 #include <utility>
 
 #include "files/staged_file.h"
@@ -64,6 +66,40 @@ std::optional<HeldTarget> holdTarget(const std::filesystem::path& target, Target
     return std::nullopt;
   }
   return HeldTarget{std::move(*lock), removeLeftovers(target)};
+}
+
+namespace {
+
+// Which lock file is a target's, the same for every name of its folder; and
+// the order in which the locks of several targets are taken.
+struct LockKey {
+  FileIdentity folder;
+  std::string name;
+  auto operator<=>(const LockKey&) const = default;
+};
+
+LockKey lockKeyOf(const std::filesystem::path& target) {
+  const std::filesystem::path lock = TargetLock::lockFile(target);
+  const std::optional<FileIdentity> folder = identityOf(lock.parent_path());
+  if (!folder) {
+    throw cannotBeWritten(target, errno);
+  }
+  return {*folder, lock.filename().string()};
+}
+
+}  // namespace
+
+std::vector<HeldTarget> holdTargets(std::span<const std::filesystem::path> targets) {
+  std::map<LockKey, std::filesystem::path> byLock;
+  for (const std::filesystem::path& target : targets) {
+    byLock.try_emplace(lockKeyOf(target), target);
+  }
+  std::vector<HeldTarget> held;
+  held.reserve(byLock.size());
+  for (const auto& [key, target] : byLock) {
+    held.push_back(std::move(*holdTarget(target, TargetLock::Wait::untilFree)));
+  }
+  return held;
 }
 
 std::string leftoverNote(const std::filesystem::path& removed) {

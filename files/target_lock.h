@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +52,15 @@ struct HeldTarget {
 // The lock on `target` (TargetLock::take), with its leftovers removed once
 // it is held; nothing when `wait` is Wait::no and another holds it.
 std::optional<HeldTarget> holdTarget(const std::filesystem::path& target, TargetLock::Wait wait);
+
+// Every one of `targets` held (holdTarget), waiting for each. A file named
+// twice, by whatever names or links, is held once: a second flock from one
+// process on another open lock file would wait for itself. The locks are
+// taken in one order that every process shares, by the lock file's folder
+// and name, so that two writers that name the same targets in other orders
+// never each hold a lock the other waits for. Throws base::FatalError naming the target whose
+// folder cannot be found or whose lock file cannot be opened.
+std::vector<HeldTarget> holdTargets(std::span<const std::filesystem::path> targets);
 
 // What a writer says of each staged file it removed: "removed PATH, left by
 // a writer that was stopped".

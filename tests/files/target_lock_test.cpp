@@ -11,11 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "base/fatal_error.h"
+#include "tests/support/lock_holder.h"
+#include "tests/support/process_state.h"
 #include "tests/support/temporary_folder.h"
 
 namespace qvchart::files {
 namespace {
 
+using testing_support::exitOrKillWaiting;
+using testing_support::exitUnlessItWaitsForAFlock;
+using testing_support::LockHolder;
+using testing_support::statusOf;
 using testing_support::TemporaryFolder;
 using testing_support::writeFile;
 
@@ -97,6 +104,80 @@ TEST(TargetLock, AFifoTakesNoLockFile) {
   std::optional<TargetLock> lock = TargetLock::take(folder / "out", TargetLock::Wait::no);
   EXPECT_TRUE(lock);
   EXPECT_EQ(folder.names(), std::vector<std::string>{"out"});
+}
+
+// A child process that holds `targets` (holdTargets), lets them go and ends.
+pid_t holdInAChild(const std::vector<std::filesystem::path>& targets) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    try {
+      holdTargets(targets);
+    } catch (...) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  return child;
+}
+
+// Nobody else holds the file, so any wait would be for a lock the writer
+// holds itself; what a killed writer left goes, and no lock file stays.
+TEST(HeldTargets, AFileByManyNamesIsHeldOnce) {
+  TemporaryFolder folder;
+  writeFile(folder / "out", "old");
+  writeFile(folder / ".out.AbC123", "left by a killed writer");
+  std::filesystem::create_symlink("out", folder / "link");
+  std::filesystem::create_directory(folder / "sub");
+  std::filesystem::create_directory_symlink(folder.path(), folder / "alias");
+  const pid_t child = holdInAChild({folder / "out", folder / "out", folder / "link",
+                                    folder / "sub" / ".." / "out", folder / "alias" / "out"});
+  EXPECT_EQ(exitOrKillWaiting(child), 0) << "it waited for a lock it held itself";
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"alias", "link", "out", "sub"}));
+}
+
+// Within one folder the order is that of the lock files' names: .a.lock
+// before .b.lock, however the targets are named. A writer waiting for a
+// holds b not yet, so that it never holds b while another that holds a
+// waits for b.
+class HoldOrder : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(HoldOrder, AWriterWaitingForTheFirstLockHoldsNoneOfTheOthers) {
+  TemporaryFolder folder;
+  LockHolder holder(folder / "a");
+  ASSERT_TRUE(holder.holds());
+  std::vector<std::filesystem::path> targets;
+  for (const std::string& name : GetParam()) {
+    targets.push_back(folder / name);
+  }
+  const pid_t child = holdInAChild(targets);
+  ASSERT_EQ(exitUnlessItWaitsForAFlock(child), std::nullopt) << "it did not wait for a";
+  EXPECT_TRUE(freeForAnotherProcess(folder / "b"));
+  holder.letGo();
+  EXPECT_EQ(statusOf(child), 0);
+  EXPECT_EQ(folder.names(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HoldOrder,
+                         testing::Values(std::vector<std::string>{"a", "b"},
+                                         std::vector<std::string>{"b", "a"}),
+                         [](const testing::TestParamInfo<std::vector<std::string>>& param) {
+                           return param.param.front() == "a" ? "InItsOrder" : "TheOtherWayRound";
+                         });
+
+// Before any lock is taken, the first target in the order given whose folder
+// is missing.
+TEST(HeldTargets, AMissingFolderIsNamedBeforeAnyLockIsTaken) {
+  TemporaryFolder folder;
+  const std::vector<std::filesystem::path> targets = {folder / "out", folder / "none" / "b",
+                                                      folder / "gone" / "a"};
+  try {
+    holdTargets(targets);
+    FAIL() << "held a target in a missing folder";
+  } catch (const base::FatalError& error) {
+    EXPECT_EQ(error.what(),
+              (folder / "none" / "b").string() + ": cannot be written: No such file or directory");
+  }
+  EXPECT_EQ(folder.names(), std::vector<std::string>{});
 }
 
 }  // namespace

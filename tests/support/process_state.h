@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <fstream>
@@ -26,6 +27,19 @@ inline bool goneSoon(pid_t pid) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   return !running(pid);
+}
+
+// A wait status as a shell gives it: the exit status, or 128 and the number
+// of the signal that ended the process.
+inline int exitStatusOf(int waitStatus) {
+  return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+}
+
+// The exit status of the child `child` once it ends (exitStatusOf); -1 when
+// it cannot be waited for.
+inline int statusOf(pid_t child) {
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child ? exitStatusOf(status) : -1;
 }
 
 }  // namespace qvchart::testing_support
