@@ -8,6 +8,7 @@
 #include "base/fatal_error.h"
 #include "cli/command_line.h"
 #include "files/staged_file.h"
+#include "files/target_lock.h"
 #include "preview/page_command.h"
 #include "preview/stream_source.h"
 
@@ -166,6 +167,30 @@ void writeStandardOutput(std::ostream& out, const std::vector<std::uint8_t>& byt
   if (!out) {
     throw base::FatalError("standard output", "cannot be written");
   }
+}
+
+// A file to write: a PDF, or a PNG a page (its index in the pages).
+struct FileOutput {
+  std::string name;
+  std::optional<std::size_t> pngPage;
+};
+
+// Every file output held, each page file of a PNG set too, from before they
+// are checked to after the last is in place, so that two runs into the same
+// files, in whatever order they name them, write one after the other.
+std::vector<files::HeldTarget> holdOutputs(const std::vector<FileOutput>& outputs,
+                                           std::ostream& err) {
+  std::vector<std::filesystem::path> targets;
+  for (const FileOutput& output : outputs) {
+    targets.emplace_back(output.name);
+  }
+  std::vector<files::HeldTarget> held = files::holdTargets(targets);
+  for (const files::HeldTarget& target : held) {
+    for (const std::filesystem::path& removed : target.removed) {
+      err << "qvpreview: note: " << files::leftoverNote(removed) << '\n';
+    }
+  }
+  return held;
 }
 
 // A file output refused before anything is written: one that is the file
@@ -355,11 +380,6 @@ int runPreview(const PreviewOptions& options, std::ostream& out, std::ostream& e
     count = 1;
   }
   std::span<const Page> pages = std::span<const Page>(printed.pages).subspan(first, count);
-  // The files to write: a PDF, or a PNG a page (its index in pages).
-  struct FileOutput {
-    std::string name;
-    std::optional<std::size_t> pngPage;
-  };
   std::vector<FileOutput> fileOutputs;
   for (const std::string& output : options.outputs) {
     if (output == standardStream) {
@@ -373,6 +393,7 @@ int runPreview(const PreviewOptions& options, std::ostream& out, std::ostream& e
       fileOutputs.push_back({pngPageName(output, first + i + 1), i});
     }
   }
+  const std::vector<files::HeldTarget> held = holdOutputs(fileOutputs, err);
   for (const FileOutput& output : fileOutputs) {
     refuseTheInput(output.name, source);
   }

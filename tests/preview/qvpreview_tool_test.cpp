@@ -1,7 +1,9 @@
 // Runs the real qvpreview binary on a whole chart page and measures the PNG
 // it writes: page size, and ink where the chart, the title and the vessel
 // block must be and nowhere else.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 
 #include <unistd.h>
@@ -10,12 +12,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "tests/support/byte_join.h"
 #include "tests/support/fixture_chart_page.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/png_probe.h"
+#include "tests/support/process_state.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temporary_folder.h"
 
@@ -24,8 +30,12 @@ namespace {
 
 using fixture::PngProbe;
 using testing_support::concat;
+using testing_support::exitOrKillWaiting;
+using testing_support::exitUnlessItWaitsForAFlock;
+using testing_support::LockHolder;
 using testing_support::readFileText;
 using testing_support::sortedNames;
+using testing_support::statusOf;
 using testing_support::TemporaryFolder;
 
 struct ToolRun {
@@ -339,6 +349,196 @@ INSTANTIATE_TEST_SUITE_P(
                      "standard input", "in.pdf"}),
     [](const testing::TestParamInfo<SameFileCase>& param) { return param.param.name; });
 // clang-format on
+
+// Starts qvpreview with `args`, its output into out.txt and its errors into
+// stderr.txt of `folder`.
+pid_t startTool(const TemporaryFolder& folder, const std::vector<std::string>& args) {
+  const std::string out = folder.file("out.txt");
+  const std::string err = folder.file("stderr.txt");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::vector<char*> argv{const_cast<char*>("qvpreview")};
+    for (const std::string& arg : args) {
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    if (std::freopen(out.c_str(), "w", stdout) == nullptr ||
+        std::freopen(err.c_str(), "w", stderr) == nullptr) {
+      ::_exit(126);
+    }
+    ::execv(QVPREVIEW_PATH, argv.data());
+    ::_exit(127);
+  }
+  return child;
+}
+
+const fixture::Bytes twoPages = concat({helloPage, formFeed, helloPage});
+
+// A folder "work" holding in.prn of two pages, for runs that meet other
+// writers of their outputs.
+struct WorkFolder {
+  WorkFolder() {
+    std::filesystem::create_directory(work);
+    input = folder.write("work/in.prn", twoPages);
+  }
+  std::string file(const std::string& name) const { return (work / name).string(); }
+  // The -o options of `outputs`, after the stream.
+  std::vector<std::string> arguments(const std::vector<std::string>& outputs) const {
+    std::vector<std::string> args{input};
+    for (const std::string& output : outputs) {
+      args.insert(args.end(), {"-o", file(output)});
+    }
+    return args;
+  }
+  // What qvpreview writes of in.prn with nobody else at its outputs:
+  // out.pdf, out-1.png and out-2.png.
+  std::map<std::string, std::string> writtenAlone() const {
+    const std::filesystem::path alone = folder / "alone";
+    std::filesystem::create_directory(alone);
+    const ToolRun run = runTool(folder, "'" + input + "' -o '" + (alone / "out.pdf").string() +
+                                            "' -o '" + (alone / "out.png").string() + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::map<std::string, std::string> written;
+    for (const char* name : {"out.pdf", "out-1.png", "out-2.png"}) {
+      written[name] = readFileText(alone / name);
+    }
+    return written;
+  }
+
+  TemporaryFolder folder;
+  std::filesystem::path work = folder / "work";
+  std::string input;
+};
+
+struct HeldOutputCase {
+  std::string name;
+  std::vector<std::string> outputs;  // the -o names in "work"
+  std::string held;                  // the output another process holds
+  std::vector<std::string> written;  // the files the run writes, in order
+};
+
+void PrintTo(const HeldOutputCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class HeldOutputTest : public testing::TestWithParam<HeldOutputCase> {};
+
+// While another process holds one output, nothing of the run is written, not
+// even a staged file of an output nobody holds; once it lets go, every
+// output is written as a run with nobody in its way writes it.
+TEST_P(HeldOutputTest, ARunWaitsForTheHolderAndWritesOnceItLetsGo) {
+  const HeldOutputCase& c = GetParam();
+  WorkFolder folder;
+  const std::map<std::string, std::string> alone = folder.writtenAlone();
+  for (const std::string& name : c.written) {
+    testing_support::writeFile(folder.work / name, "old");
+  }
+  const std::vector<std::string> namesBefore = sortedNames(folder.work);
+  LockHolder holder(folder.work / c.held);
+  ASSERT_TRUE(holder.holds());
+  const pid_t run = startTool(folder.folder, folder.arguments(c.outputs));
+  ASSERT_EQ(exitUnlessItWaitsForAFlock(run), std::nullopt)
+      << "it did not wait: " << readFileText(folder.folder / "stderr.txt");
+  std::vector<std::string> namesWaiting = sortedNames(folder.work);
+  std::erase_if(namesWaiting, [](const std::string& name) { return name.ends_with(".lock"); });
+  EXPECT_EQ(namesWaiting, namesBefore);
+  for (const std::string& name : c.written) {
+    EXPECT_EQ(readFileText(folder.work / name), "old") << name;
+  }
+  holder.letGo();
+  ASSERT_EQ(statusOf(run), 0) << readFileText(folder.folder / "stderr.txt");
+  std::string listed;
+  for (const std::string& name : c.written) {
+    listed += folder.file(name) + "\n";
+    EXPECT_TRUE(readFileText(folder.work / name) == alone.at(name)) << name << " differs";
+  }
+  EXPECT_EQ(readFileText(folder.folder / "out.txt"), listed);
+  EXPECT_EQ(readFileText(folder.folder / "stderr.txt"), "");
+  EXPECT_EQ(sortedNames(folder.work), namesBefore);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, HeldOutputTest,
+    testing::Values(
+        HeldOutputCase{"Pdf",               {"out.pdf"},            "out.pdf",
+                       {"out.pdf"}},
+        HeldOutputCase{"SecondPageOfASet",  {"out.png"},            "out-2.png",
+                       {"out-1.png", "out-2.png"}},
+        HeldOutputCase{"PdfAfterASet",      {"out.png", "out.pdf"}, "out.pdf",
+                       {"out-1.png", "out-2.png", "out.pdf"}}),
+    [](const testing::TestParamInfo<HeldOutputCase>& param) { return param.param.name; });
+// clang-format on
+
+struct LeftoverCase {
+  std::string name;
+  std::string output;  // the -o name in "work"
+  std::string staged;  // the start of its staged files' names: ".NAME."
+};
+
+void PrintTo(const LeftoverCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class LeftoverTest : public testing::TestWithParam<LeftoverCase> {};
+
+// A staged file of an output that nobody holds, left by a writer that was
+// killed, is removed and named; one a live writer holds stays, and so does
+// a staged file of another file.
+TEST_P(LeftoverTest, WhatAKilledWriterLeftIsRemovedAndNamed) {
+  const LeftoverCase& c = GetParam();
+  WorkFolder folder;
+  const std::string left = folder.file(c.staged + "AbC123");
+  const std::string live = folder.file(c.staged + "LiVe12");
+  testing_support::writeFile(left, "half a page");
+  testing_support::writeFile(live, "a page being written");
+  testing_support::writeFile(folder.work / ".other.pdf.AbC123", "another's");
+  const int liveFd = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(liveFd, LOCK_EX), 0);
+  const ToolRun run =
+      runTool(folder.folder, "'" + folder.input + "' -o '" + folder.file(c.output) + "'");
+  ::close(liveFd);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "qvpreview: note: removed " + left + ", left by a writer that was stopped\n");
+  EXPECT_FALSE(std::filesystem::exists(left));
+  EXPECT_EQ(readFileText(live), "a page being written");
+  EXPECT_EQ(readFileText(folder.work / ".other.pdf.AbC123"), "another's");
+  EXPECT_FALSE(std::filesystem::exists(folder.work / (c.staged + "lock")));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, LeftoverTest,
+    testing::Values(
+        LeftoverCase{"Pdf",              "out.pdf", ".out.pdf."},
+        LeftoverCase{"SecondPageOfASet", "out.png", ".out-2.png."}),
+    [](const testing::TestParamInfo<LeftoverCase>& param) { return param.param.name; });
+// clang-format on
+
+// One file named by several names, a PNG set named twice: nobody else holds
+// them, so a wait would be the run's for a lock it holds itself. Each name
+// is written as before.
+TEST(QvpreviewTool, AnOutputNamedTwiceIsLockedOnce) {
+  WorkFolder folder;
+  const std::map<std::string, std::string> alone = folder.writtenAlone();
+  testing_support::writeFile(folder.work / "out.pdf", "old");
+  std::filesystem::create_symlink("out.pdf", folder.work / "link.pdf");
+  const pid_t run = startTool(
+      folder.folder, folder.arguments({"out.pdf", "./out.pdf", "link.pdf", "out.png", "out.png"}));
+  ASSERT_EQ(exitOrKillWaiting(run), 0) << readFileText(folder.folder / "stderr.txt");
+  EXPECT_EQ(readFileText(folder.folder / "out.txt"),
+            folder.file("out.pdf") + "\n" + folder.file("./out.pdf") + "\n" +
+                folder.file("link.pdf") + "\n" + folder.file("out-1.png") + "\n" +
+                folder.file("out-2.png") + "\n" + folder.file("out-1.png") + "\n" +
+                folder.file("out-2.png") + "\n");
+  EXPECT_EQ(readFileText(folder.folder / "stderr.txt"), "");
+  for (const char* name : {"out.pdf", "out-1.png", "out-2.png"}) {
+    EXPECT_TRUE(readFileText(folder.work / name) == alone.at(name)) << name << " differs";
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.work / "link.pdf"));
+  EXPECT_EQ(sortedNames(folder.work),
+            (std::vector<std::string>{"in.prn", "link.pdf", "out-1.png", "out-2.png", "out.pdf"}));
+}
 
 }  // namespace
 }  // namespace qvchart::preview
