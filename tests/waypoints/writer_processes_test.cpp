@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/process_state.h"
 #include "tests/support/temporary_folder.h"
 #include "waypoint_fixtures.h"
 #include "waypoints/record_files.h"
@@ -17,6 +18,7 @@
 namespace qvchart::waypoints {
 namespace {
 
+using testing_support::statusOf;
 using testing_support::TemporaryFolder;
 using testing_support::writeFile;
 
@@ -37,14 +39,6 @@ pid_t start(const std::vector<std::string>& args, const std::filesystem::path& l
     ::_exit(127);
   }
   return child;
-}
-
-int statusOf(pid_t child) {
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child) {
-    return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 std::string csvOf(const std::string& prefix, int rows) {
