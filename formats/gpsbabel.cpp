@@ -19,6 +19,7 @@
 #include "base/fatal_error.h"
 #include "files/descriptor_write.h"
 #include "formats/gpx.h"
+#include "formats/number_text.h"
 #include "formats/plotter_names.h"
 #include "formats/read_back.h"
 #include "formats/text_fields.h"
@@ -278,18 +279,6 @@ void chooseNames(std::vector<SentWaypoint>& sent, const std::optional<KeptFields
       sent[i].renamed = why;
     }
   }
-}
-
-std::string pagesText(const std::vector<std::size_t>& pages) {
-  constexpr std::size_t shown = 20;
-  std::string text = pages.size() == 1 ? "page " : "pages ";
-  for (std::size_t i = 0; i < std::min(pages.size(), shown); ++i) {
-    text += (i == 0 ? "" : ", ") + std::to_string(pages[i]);
-  }
-  if (pages.size() > shown) {
-    text += " and " + std::to_string(pages.size() - shown) + " more";
-  }
-  return text;
 }
 
 [[noreturn]] void failLost(const std::vector<std::size_t>& lost, std::size_t sent,

@@ -42,4 +42,16 @@ std::string counted(std::size_t count, std::string_view singular, std::string_vi
   return std::to_string(count) + " " + (count == 1 ? std::string(singular) : many);
 }
 
+std::string pagesText(const std::vector<std::size_t>& pages) {
+  constexpr std::size_t shown = 20;
+  std::string text = pages.size() == 1 ? "page " : "pages ";
+  for (std::size_t i = 0; i < std::min(pages.size(), shown); ++i) {
+    text += (i == 0 ? "" : ", ") + std::to_string(pages[i]);
+  }
+  if (pages.size() > shown) {
+    text += " and " + std::to_string(pages.size() - shown) + " more";
+  }
+  return text;
+}
+
 }  // namespace qvchart::formats

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qvchart::formats {
 
@@ -18,5 +19,9 @@ void appendPadded(std::string& text, long long value, int width);
 // "1 waypoint", "2 waypoints"; the plural is the singular with an s unless
 // given.
 std::string counted(std::size_t count, std::string_view singular, std::string_view plural = {});
+
+// The pages of a message, in the order given: "page 3", "pages 3, 9" and,
+// past the 20th, "and 4 more", so a line stays readable however many.
+std::string pagesText(const std::vector<std::size_t>& pages);
 
 }  // namespace qvchart::formats

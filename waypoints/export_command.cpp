@@ -59,19 +59,6 @@ class DiscardedOutput : public std::streambuf {
   int_type overflow(int_type c) override { return traits_type::not_eof(c); }
 };
 
-// "pages 3, 9" and, past 20, "and 4 more".
-std::string pagesText(const std::vector<std::size_t>& pages) {
-  constexpr std::size_t shown = 20;
-  std::string text = pages.size() == 1 ? "page " : "pages ";
-  for (std::size_t i = 0; i < std::min(pages.size(), shown); ++i) {
-    text += (i == 0 ? "" : ", ") + std::to_string(pages[i]);
-  }
-  if (pages.size() > shown) {
-    text += " and " + std::to_string(pages.size() - shown) + " more";
-  }
-  return text;
-}
-
 // The records without a position, which no export writes as one: a LORAN
 // page without a fix, or a record never given a position.
 struct LeftOut {
@@ -85,12 +72,12 @@ struct LeftOut {
   void addNotes(Messages& messages) const {
     if (!withTimeDifferences.empty()) {
       messages.add(withoutPosition,
-                   pagesText(withTimeDifferences) +
+                   formats::pagesText(withTimeDifferences) +
                        ": no position, left out; from-loran --accept-poor or --calibrate gives " +
                        (withTimeDifferences.size() == 1 ? "it" : "them") + " one");
     }
     if (!without.empty()) {
-      messages.add(withoutPosition, pagesText(without) + ": no position, left out");
+      messages.add(withoutPosition, formats::pagesText(without) + ": no position, left out");
     }
   }
 };

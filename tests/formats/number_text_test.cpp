@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "formats/record_mapping.h"
 
@@ -107,6 +108,32 @@ TEST(AppendPadded, FillsWithZerosAfterTheSign) {
     std::string text = "x";
     appendPadded(text, c.value, c.width);
     EXPECT_EQ(text, std::string("x") + c.text) << c.value << " in " << c.width;
+  }
+}
+
+TEST(PagesText, NamesTwentyPagesAndCountsTheRest) {
+  std::vector<std::size_t> many(25);
+  for (std::size_t i = 0; i < many.size(); ++i) {
+    many[i] = 100 + i;
+  }
+  struct Case {
+    std::vector<std::size_t> pages;
+    std::string expected;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {{7},              "page 7"},
+      {{3, 9},           "pages 3, 9"},
+      {{many.begin(), many.begin() + 20},
+       "pages 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, "
+       "116, 117, 118, 119"},
+      {many,
+       "pages 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, "
+       "116, 117, 118, 119 and 5 more"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    EXPECT_EQ(pagesText(c.pages), c.expected) << c.pages.size() << " pages";
   }
 }
 
