@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -7,12 +5,10 @@
 #include <optional>
 #include <streambuf>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "base/fatal_error.h"
-#include "files/file_identity.h"
 #include "files/replacing.h"
 #include "formats/number_parsing.h"
 #include "formats/number_text.h"
@@ -183,23 +179,10 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err
   }
   // Standard output, named "-" or otherwise, is written as it is and gets
   // the data alone; the report goes with the messages.
-  const bool toStandardOutput = writesStandardOutput(target);
-  std::optional<TargetHold> hold;
-  if (!toStandardOutput) {
-    hold.emplace(target, !options.noWait, err);
-  }
-  const bool targetExists = !toStandardOutput && pathTaken(target);
-  if (targetExists && !options.force) {
-    throw base::FatalError(target.string(), "already exists; give --force to replace it");
-  }
-  // Whatever its name: a link, /dev/stdout or "-" with standard output
-  // leading to the waypoint file.
-  const auto written =
-      toStandardOutput ? files::identityOf(STDOUT_FILENO) : files::identityOf(target);
-  if (written && written == files::identityOf(source)) {
-    throw base::FatalError(shownName(target, false),
-                           "is the waypoint file itself; export writes to another file");
-  }
+  const std::optional<TargetHold> hold = holdReplacedTarget(
+      source, target, options.force, !options.noWait, "export writes to another file", err);
+  const bool toStandardOutput = !hold;
+  const bool targetExists = hold && pathTaken(target);
   const WaypointFileReader reader(source);
   if (reader.trailingBytes() > 0) {
     throw base::FatalError(source.string(), "ends in " + partialRecordText(reader.trailingBytes()));

@@ -8,7 +8,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "waypoints/help_text.h"
 #include "waypoints/loran_records.h"
 #include "waypoints/record_files.h"
+#include "waypoints/standard_output.h"
 
 // map: the spots of a waypoint file on a map of the full-resolution
 // coastline, as one HTML page or a PDF, PNG or SVG page.
@@ -241,20 +241,10 @@ int runMap(const MapOptions& options, std::ostream& out, std::ostream& err) {
         "--calibrate needs a station pair: give --pair 7980W,7980Y, or run where DEFAULTS "
         "names the stations"};
   }
-  const bool toStandardOutput = writesStandardOutput(target);
-  std::optional<TargetHold> hold;
-  if (!toStandardOutput) {
-    hold.emplace(target, !options.noWait, err);
-  }
-  const bool targetExists = !toStandardOutput && pathTaken(target);
-  if (targetExists && !options.force) {
-    throw base::FatalError(target.string(), "already exists; give --force to replace it");
-  }
-  std::error_code notTheSame;
-  if (targetExists && std::filesystem::equivalent(source, target, notTheSame)) {
-    throw base::FatalError(target.string(),
-                           "is the waypoint file itself; the map goes to another file");
-  }
+  const std::optional<TargetHold> hold = holdReplacedTarget(
+      source, target, options.force, !options.noWait, "the map goes to another file", err);
+  const bool toStandardOutput = !hold;
+  const bool targetExists = hold && pathTaken(target);
   const WaypointFileContents contents = readWaypointFile(source);
   if (contents.trailingBytes > 0) {
     throw base::FatalError(source.string(), "ends in " + partialRecordText(contents.trailingBytes));
@@ -314,7 +304,7 @@ int runMap(const MapOptions& options, std::ostream& out, std::ostream& err) {
   }
   if (toStandardOutput) {
     out << bytes;
-    out.flush();
+    requireWritten(out);
   } else if (targetExists) {
     replaceFile(target, bytes);
   } else {

@@ -262,6 +262,27 @@ void TargetHold::addNotes(Messages& messages) const {
   }
 }
 
+std::optional<TargetHold> holdReplacedTarget(const std::filesystem::path& source,
+                                             const std::filesystem::path& target, bool force,
+                                             bool wait, std::string_view elsewhere,
+                                             std::ostream& err) {
+  const bool toStandardOutput = writesStandardOutput(target);
+  std::optional<TargetHold> hold;
+  if (!toStandardOutput) {
+    hold.emplace(target, wait, err);
+  }
+  if (!toStandardOutput && pathTaken(target) && !force) {
+    throw base::FatalError(target.string(), "already exists; give --force to replace it");
+  }
+  const auto written =
+      toStandardOutput ? files::identityOf(STDOUT_FILENO) : files::identityOf(target);
+  if (written && written == files::identityOf(source)) {
+    throw base::FatalError(shownName(target, false),
+                           "is the waypoint file itself; " + std::string(elsewhere));
+  }
+  return hold;
+}
+
 bool pathTaken(const std::filesystem::path& path) {
   return std::filesystem::symlink_status(path).type() != std::filesystem::file_type::not_found &&
          !files::writtenInPlace(path);

@@ -128,6 +128,16 @@ class TargetHold {
   files::HeldTarget held_;
 };
 
+// The hold on a target that --force may replace, or none for standard
+// output, which is written as it is. Refuses a target that exists without
+// `force`, and the waypoint file `source` by any name: a link, a hard link,
+// or standard output leading to it ("is the waypoint file itself; " and
+// `elsewhere`, such as "export writes to another file").
+std::optional<TargetHold> holdReplacedTarget(const std::filesystem::path& source,
+                                             const std::filesystem::path& target, bool force,
+                                             bool wait, std::string_view elsewhere,
+                                             std::ostream& err);
+
 // Creates `path` holding `bytes`; an existing file is never replaced, even one
 // that appears while the file is written.
 void writeNewFile(const std::filesystem::path& path, std::string_view bytes);

@@ -179,25 +179,31 @@ TEST(Streams, AStandardOutputThatFailsFailsTheCommand) {
   }
 }
 
-// The waypoint file itself is never a target, whatever the name that
-// leads to it: standard output appending to it, /dev/stdout, a link.
+// The waypoint file itself is never a target of export or map, whatever
+// the name that leads to it: standard output appending to it, /dev/stdout,
+// a link.
 TEST(Streams, TheWaypointFileItselfIsNoTargetByAnyName) {
+  const std::string exportElsewhere = "export writes to another file";
+  const std::string mapElsewhere = "the map goes to another file";
   const struct {
     std::string command;
     std::string said;
+    std::string elsewhere;
   } cases[] = {
-      {"$Q export --format csv L.DAT - >>L.DAT", "standard output"},
-      {"$Q export --format csv L.DAT /dev/stdout >>L.DAT", "/dev/stdout"},
-      {"ln -s L.DAT link.csv && $Q export --force L.DAT link.csv", "link.csv"},
+      {"$Q export --format csv L.DAT - >>L.DAT", "standard output", exportElsewhere},
+      {"$Q export --format csv L.DAT /dev/stdout >>L.DAT", "/dev/stdout", exportElsewhere},
+      {"ln -s L.DAT link.csv && $Q export --force L.DAT link.csv", "link.csv", exportElsewhere},
+      {"$Q map --format html L.DAT - >>L.DAT", "standard output", mapElsewhere},
+      {"$Q map --format svg L.DAT /dev/stdout >>L.DAT", "/dev/stdout", mapElsewhere},
+      {"ln L.DAT hard.pdf && $Q map --force L.DAT hard.pdf", "hard.pdf", mapElsewhere},
   };
   for (const auto& c : cases) {
     TemporaryFolder folder;
     ASSERT_EQ(shell(folder, "$Q import --quiet $F/babel-source.gpx L.DAT && cp L.DAT BEFORE.DAT"),
               0);
     EXPECT_EQ(shell(folder, c.command), 1) << c.command;
-    EXPECT_EQ(
-        readFileText(folder / "err"),
-        "qvwaypoints: " + c.said + ": is the waypoint file itself; export writes to another file\n")
+    EXPECT_EQ(readFileText(folder / "err"),
+              "qvwaypoints: " + c.said + ": is the waypoint file itself; " + c.elsewhere + "\n")
         << c.command;
     EXPECT_EQ(readFileText(folder / "L.DAT"), readFileText(folder / "BEFORE.DAT")) << c.command;
   }
