@@ -128,6 +128,24 @@ struct TakenFix {
   loran::FixQuality quality = loran::FixQuality::good;
 };
 
+// A fix's position and expected error, the position kept unless the error
+// makes it unusable and --accept-poor is not given; what is said of it
+// either way.
+void placeFix(TakenFix& taken, const loran::Position& position,
+              const loran::ExpectedError& expected, const FixSettings& settings) {
+  taken.expected = expected;
+  taken.quality = loran::qualityOf(expected);
+  if (taken.quality == loran::FixQuality::unusable) {
+    if (!settings.acceptPoor) {
+      taken.unusable =
+          "no position: " + expectedErrorText(expected) + "; --accept-poor takes it all the same";
+      return;
+    }
+    taken.poor = expectedErrorText(expected) + ", over 1 nm (--accept-poor)";
+  }
+  taken.position = position;
+}
+
 TakenFix takeFix(const FixSettings& settings, loran::TimeDifferences tds) {
   TakenFix taken;
   const auto result =
@@ -138,20 +156,10 @@ TakenFix takeFix(const FixSettings& settings, loran::TimeDifferences tds) {
   }
   const loran::CalibratedFix& fix = std::get<loran::CalibratedFix>(result);
   taken.corrected = fix.corrected;
-  taken.expected = fix.expected;
-  taken.quality = loran::qualityOf(fix.expected);
   if (fix.fix.ambiguous()) {
     taken.ambiguous = ambiguityNote(fix.fix);
   }
-  if (taken.quality == loran::FixQuality::unusable) {
-    if (!settings.acceptPoor) {
-      taken.unusable = "no position: " + expectedErrorText(fix.expected) +
-                       "; --accept-poor takes it all the same";
-      return taken;
-    }
-    taken.poor = expectedErrorText(fix.expected) + ", over 1 nm (--accept-poor)";
-  }
-  taken.position = fix.fix.position;
+  placeFix(taken, fix.fix.position, fix.expected, settings);
   return taken;
 }
 
@@ -314,17 +322,7 @@ TakenFix takeReadingsFix(const FixSettings& settings, const std::vector<loran::R
   if (fix.suspect) {
     disagreement = loran::suspectText(readings, *fix.suspect);
   }
-  taken.expected = fix.expected;
-  taken.quality = loran::qualityOf(fix.expected);
-  if (taken.quality == loran::FixQuality::unusable) {
-    if (!settings.acceptPoor) {
-      taken.unusable = "no position: " + expectedErrorText(fix.expected) +
-                       "; --accept-poor takes it all the same";
-      return taken;
-    }
-    taken.poor = expectedErrorText(fix.expected) + ", over 1 nm (--accept-poor)";
-  }
-  taken.position = fix.position;
+  placeFix(taken, fix.position, fix.expected, settings);
   return taken;
 }
 
