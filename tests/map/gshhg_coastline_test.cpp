@@ -3,12 +3,7 @@
 // package named when the data is missing.
 #include "map/gshhg_coastline.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -16,6 +11,7 @@
 
 #include "../loran/published_reefs.h"
 #include "land_probe.h"
+#include "tests/support/hidden_coastline.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/support/tool_needs.h"
 
@@ -161,50 +157,16 @@ TEST(GshhgCoastline, LeavesNothingInTheCurrentFolder) {
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
-// In a mount namespace of its own, the folders of the GSHHG files are made
-// empty; the reader must then name the package rather than fetch anything.
+// Where the GSHHG files are not installed, the reader must name the package
+// rather than fetch anything.
 TEST(GshhgCoastline, MissingDataNamesThePackage) {
-  int pipeEnds[2];
-  ASSERT_EQ(pipe(pipeEnds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(pipeEnds[0]);
-    auto say = [&](const std::string& text) {
-      (void)!write(pipeEnds[1], text.data(), text.size());
-      _exit(0);
-    };
-    if (unshare(geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      say("skip: no mount namespace here");
-    }
-    char empty[] = "/tmp/qvchart-no-gshhg-XXXXXX";
-    if (!mkdtemp(empty)) {
-      say("skip: no temporary folder");
-    }
-    for (const char* folder : {"/usr/share/gmt-gshhg", "/usr/share/gmt/coast"}) {
-      if (std::filesystem::exists(folder) && mount(empty, folder, nullptr, MS_BIND, nullptr) != 0) {
-        say("skip: cannot hide " + std::string(folder));
-      }
-    }
+  const testing_support::HiddenCoastlineRun hidden = testing_support::withoutCoastline([] {
     const auto read = readGshhgCoastline(tampaBay);
-    rmdir(empty);
     const auto* error = std::get_if<CoastlineError>(&read);
-    say(error ? (error->missingPackage ? "missing: " : "error: ") + error->message : "read");
-  }
-  close(pipeEnds[1]);
-  std::string said;
-  char buffer[512];
-  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-    said.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(pipeEnds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (said.starts_with("skip: ")) {
-    QVCHART_NEEDS(said.substr(6));
-  }
-  EXPECT_EQ(said,
+    return error ? (error->missingPackage ? "missing: " : "error: ") + error->message : "read";
+  });
+  QVCHART_NEEDS(hidden.cannotHide);
+  EXPECT_EQ(hidden.said,
             "missing: the full-resolution coastline is not installed; install Debian's "
             "gmt-gshhg-full");
 }

@@ -1,11 +1,6 @@
 // qvwaypoints map as main runs it: the command line, what it writes where,
 // what it refuses, and the package it names when the coastline is missing.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -14,6 +9,7 @@
 #include "../map/image.h"
 #include "../map/map_fixtures.h"
 #include "command_run.h"
+#include "tests/support/hidden_coastline.h"
 #include "tests/support/tool_needs.h"
 
 namespace qvchart::waypoints {
@@ -186,48 +182,16 @@ TEST_F(MapDrawn, TheFileAsKnownDrawsTheSpotsItUsed) {
   }
 }
 
-// In a mount namespace of its own the coastline's folders are emptied: the
-// command fails with status 1 naming the package, and writes nothing.
+// Where the coastline is not installed, the command fails with status 1
+// naming the package, and writes nothing.
 TEST_F(MapCommand, MissingCoastlineNamesThePackage) {
-  int pipeEnds[2];
-  ASSERT_EQ(pipe(pipeEnds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(pipeEnds[0]);
-    auto say = [&](const std::string& text) {
-      (void)!write(pipeEnds[1], text.data(), text.size());
-      _exit(0);
-    };
-    if (unshare(geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      say("skip: no mount namespace here");
-    }
-    const std::string empty = file("empty");
-    std::filesystem::create_directory(empty);
-    for (const char* folder : {"/usr/share/gmt-gshhg", "/usr/share/gmt/coast"}) {
-      if (std::filesystem::exists(folder) &&
-          mount(empty.c_str(), folder, nullptr, MS_BIND, nullptr) != 0) {
-        say("skip: cannot hide " + std::string(folder));
-      }
-    }
+  const testing_support::HiddenCoastlineRun hidden = testing_support::withoutCoastline([&] {
     const Outcome outcome = run({"map", file("LOCATION.DAT"), file("map.pdf")});
-    say(std::to_string(outcome.status) + " " + outcome.failure +
-        (std::filesystem::exists(file("map.pdf")) ? " and wrote the map" : ""));
-  }
-  close(pipeEnds[1]);
-  std::string said;
-  char buffer[512];
-  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-    said.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(pipeEnds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (said.starts_with("skip: ")) {
-    QVCHART_NEEDS(said.substr(6));
-  }
-  EXPECT_EQ(said,
+    return std::to_string(outcome.status) + " " + outcome.failure +
+           (std::filesystem::exists(file("map.pdf")) ? " and wrote the map" : "");
+  });
+  QVCHART_NEEDS(hidden.cannotHide);
+  EXPECT_EQ(hidden.said,
             "1 coastline: the full-resolution coastline is not installed; install Debian's "
             "gmt-gshhg-full");
 }
