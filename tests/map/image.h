@@ -1,12 +1,11 @@
 #pragma once
 
-#include <cairo.h>
-
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tests/support/png_pixels.h"
 
 // A PNG decoded by cairo, for reading its size and colours.
 namespace qvchart::map::testing {
@@ -22,21 +21,13 @@ class Image {
  public:
   // An empty image (0 x 0) for bytes that are not a PNG.
   explicit Image(std::string_view png) {
-    Reader reader{png, 0};
-    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(read, &reader);
-    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-      cairo_surface_flush(surface);
-      width_ = cairo_image_surface_get_width(surface);
-      height_ = cairo_image_surface_get_height(surface);
-      const int stride = cairo_image_surface_get_stride(surface);
-      const unsigned char* data = cairo_image_surface_get_data(surface);
-      pixels_.resize(static_cast<std::size_t>(width_ * height_));
-      for (int y = 0; y < height_; ++y) {
-        std::memcpy(&pixels_[static_cast<std::size_t>(y * width_)], data + y * stride,
-                    static_cast<std::size_t>(width_) * 4);
-      }
+    const auto pixels = testing_support::decodedPng(
+        {reinterpret_cast<const unsigned char*>(png.data()), png.size()});
+    if (pixels) {
+      width_ = pixels->width;
+      height_ = pixels->height;
+      pixels_ = pixels->argb;
     }
-    cairo_surface_destroy(surface);
   }
 
   int width() const { return width_; }
@@ -58,20 +49,6 @@ class Image {
   }
 
  private:
-  struct Reader {
-    std::string_view bytes;
-    std::size_t at;
-  };
-  static cairo_status_t read(void* closure, unsigned char* data, unsigned int length) {
-    auto* reader = static_cast<Reader*>(closure);
-    if (reader->bytes.size() - reader->at < length) {
-      return CAIRO_STATUS_READ_ERROR;
-    }
-    std::memcpy(data, reader->bytes.data() + reader->at, length);
-    reader->at += length;
-    return CAIRO_STATUS_SUCCESS;
-  }
-
   int width_ = 0;
   int height_ = 0;
   std::vector<std::uint32_t> pixels_;

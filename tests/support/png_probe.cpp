@@ -1,56 +1,27 @@
 #include "tests/support/png_probe.h"
 
-#include <cairo.h>
-
 #include <algorithm>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
+#include "tests/support/png_pixels.h"
+
 namespace qvchart::preview::fixture {
 
-namespace {
-
-struct Reader {
-  const std::vector<std::uint8_t>& bytes;
-  std::size_t at = 0;
-};
-
-cairo_status_t readBytes(void* closure, unsigned char* data, unsigned int length) {
-  auto* reader = static_cast<Reader*>(closure);
-  if (reader->bytes.size() - reader->at < length) {
-    return CAIRO_STATUS_READ_ERROR;
-  }
-  std::memcpy(data, reader->bytes.data() + reader->at, length);
-  reader->at += length;
-  return CAIRO_STATUS_SUCCESS;
-}
-
-}  // namespace
-
 PngProbe::PngProbe(const std::vector<std::uint8_t>& png) {
-  Reader reader{png};
-  cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readBytes, &reader);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
+  const auto pixels = testing_support::decodedPng(png);
+  if (!pixels) {
     throw std::runtime_error("not a PNG");
   }
-  cairo_surface_flush(surface);
-  width_ = cairo_image_surface_get_width(surface);
-  height_ = cairo_image_surface_get_height(surface);
-  int stride = cairo_image_surface_get_stride(surface);
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  grey_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
-  for (int y = 0; y < height_; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
-    for (int x = 0; x < width_; ++x) {
-      std::uint32_t pixel = row[x];
-      unsigned sum = ((pixel >> 16) & 0xff) + ((pixel >> 8) & 0xff) + (pixel & 0xff);
-      grey_[static_cast<std::size_t>(y * width_ + x)] = static_cast<std::uint8_t>(sum / 3);
-    }
+  width_ = pixels->width;
+  height_ = pixels->height;
+  grey_.resize(pixels->argb.size());
+  for (std::size_t i = 0; i < grey_.size(); ++i) {
+    const std::uint32_t pixel = pixels->argb[i];
+    const unsigned sum = ((pixel >> 16) & 0xff) + ((pixel >> 8) & 0xff) + (pixel & 0xff);
+    grey_[i] = static_cast<std::uint8_t>(sum / 3);
   }
-  cairo_surface_destroy(surface);
 }
 
 PngProbe PngProbe::fromFile(const std::string& path) {
