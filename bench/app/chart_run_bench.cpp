@@ -10,9 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "app/chart_runs.h"
@@ -20,7 +18,6 @@
 #include "bench/app/chart_of_all_setting.h"
 #include "bench/support/ratio_reporter.h"
 #include "data/waypoint_file.h"
-#include "geo/heading.h"
 #include "tests/support/memory_sink.h"
 #include "tests/support/scripted_terminal.h"
 
@@ -68,23 +65,12 @@ void floor(benchmark::State& state) {
   const std::vector<std::vector<std::uint8_t>> page = pageWrites();
   testing_support::MemorySink sink;
   std::vector<data::RecordBytes> records(recordCount);
-  std::vector<geo::Position> positions;
-  std::vector<std::optional<geo::HeadingDistance>> measured;
-  const geo::Origin centre(geo::chartCentreLatitude, geo::chartCentreLongitude);
+  FloorMeasure geodesy;
   for (auto _ : state) {
     sink.clear();
     benchmark::DoNotOptimize(::pread(fd, records.data(), records.size() * sizeof records[0], 0));
-    positions.clear();
-    for (const data::RecordBytes& record : records) {
-      const data::ChartedFields fields = data::decodeChartedFields(record);
-      if (!data::leftOutOfChartOfAll(std::string_view(fields.code.data(), fields.code.size()),
-                                     fields.spotType)) {
-        positions.push_back({fields.latitude, fields.longitude});
-      }
-    }
-    measured.resize(positions.size());
-    centre.headingsAndDistancesTo(positions, measured);
-    benchmark::DoNotOptimize(measured.data());
+    geodesy.measure(records);
+    benchmark::DoNotOptimize(geodesy.measured());
     for (const std::vector<std::uint8_t>& part : page) {
       sink.write(part);
     }

@@ -45,7 +45,6 @@
 #include "bench/support/ratio_reporter.h"
 #include "console/screen_painter.h"
 #include "data/waypoint_file.h"
-#include "geo/heading.h"
 #include "printer/byte_sink.h"
 #include "terminal/terminfo_codes.h"
 #include "terminal/tty_terminal.h"
@@ -203,23 +202,12 @@ void ownerFloor(benchmark::State& state) {
   const int printed = ::open((setting().folder / "FLOOR.PRN").c_str(),
                              O_WRONLY | O_CREAT | O_APPEND | O_TRUNC, 0644);
   std::vector<data::RecordBytes> bytes(recordCount);
-  std::vector<geo::Position> positions;
-  std::vector<std::optional<geo::HeadingDistance>> measured;
-  const geo::Origin centre(geo::chartCentreLatitude, geo::chartCentreLongitude);
+  FloorMeasure geodesy;
   for (auto _ : state) {
     writeWhole(terminalFd, bytesOf(output.toNotice));
     benchmark::DoNotOptimize(::pread(records, bytes.data(), bytes.size() * sizeof bytes[0], 0));
-    positions.clear();
-    for (const data::RecordBytes& record : bytes) {
-      const data::ChartedFields fields = data::decodeChartedFields(record);
-      if (!data::leftOutOfChartOfAll(std::string_view(fields.code.data(), fields.code.size()),
-                                     fields.spotType)) {
-        positions.push_back({fields.latitude, fields.longitude});
-      }
-    }
-    measured.resize(positions.size());
-    centre.headingsAndDistancesTo(positions, measured);
-    benchmark::DoNotOptimize(measured.data());
+    geodesy.measure(bytes);
+    benchmark::DoNotOptimize(geodesy.measured());
     writeWhole(printed, output.page);
     writeWhole(terminalFd, bytesOf(output.toLastStatus));
   }
