@@ -550,10 +550,7 @@ class CsvReader {
   [[noreturn]] static void failRow(int line, const std::string& why) { throw RowError{line, why}; }
 
   void badRow(int line, const std::string& why) {
-    if (!notes_.badLines) {
-      fail(line, why);
-    }
-    notes_.badLines->push_back({line, "line " + std::to_string(line) + ": " + why});
+    takeBadLine(notes_, sourceName_, {line, "line " + std::to_string(line) + ": " + why});
   }
 
   // A row's decimal position as written: each angle's text, and whether a

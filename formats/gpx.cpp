@@ -29,7 +29,7 @@ class GpxReader {
     for (const pugi::xml_node child : source_.root().children()) {
       const std::string_view name = localName(child);
       if (name == "wpt") {
-        entries.push_back(waypoint(child));
+        take(child, entries);
       } else if (name == "rte") {
         routePoints(child, entries);
       } else if (name == "trk") {
@@ -87,7 +87,7 @@ class GpxReader {
     }
     for (const pugi::xml_node child : route.children()) {
       if (localName(child) == "rtept") {
-        entries.push_back(waypoint(child));
+        take(child, entries);
       }
     }
   }
@@ -114,6 +114,15 @@ class GpxReader {
       count += localName(child) == name ? 1 : 0;
     }
     return count;
+  }
+
+  // The waypoint of a wpt (or rtept), or a bad line where it gives none.
+  void take(pugi::xml_node wpt, std::vector<WaypointEntry>& entries) {
+    try {
+      entries.push_back(waypoint(wpt));
+    } catch (const BadWaypoint& refused) {
+      takeBadLine(notes_, source_.sourceName(), refused.bad);
+    }
   }
 
   WaypointEntry waypoint(pugi::xml_node wpt) {
@@ -171,8 +180,8 @@ class GpxReader {
     for (const pugi::xml_node node : ours.children()) {
       if (const ExactField* field = fieldWithElement(localName(node))) {
         if (const auto why = readValue(*field, node.text().get(), entry)) {
-          fail(node, std::string(node.name()) + " " + base::quotedInput(node.text().get()) + " " +
-                         std::string(*why));
+          refuse(node, std::string(node.name()) + " " + base::quotedInput(node.text().get()) + " " +
+                           std::string(*why));
         }
       }
     }
@@ -185,20 +194,20 @@ class GpxReader {
   double coordinate(pugi::xml_node wpt, const char* attribute) {
     const pugi::xml_attribute value = wpt.attribute(attribute);
     if (!value) {
-      fail(wpt, std::string("wpt has no ") + attribute);
+      refuse(wpt, std::string("wpt has no ") + attribute);
     }
     const auto parsed = parseNumber(value.value());
     if (!parsed) {
-      fail(wpt, std::string("wpt ") + attribute + " " + base::quotedInput(value.value()) +
-                    " is not a number");
+      refuse(wpt, std::string("wpt ") + attribute + " " + base::quotedInput(value.value()) +
+                      " is not a number");
     }
     return *parsed;
   }
 
   int lineOf(pugi::xml_node node) const { return source_.lineOf(node); }
 
-  [[noreturn]] void fail(pugi::xml_node node, const std::string& why) const {
-    source_.fail(node, why);
+  [[noreturn]] void refuse(pugi::xml_node node, const std::string& why) const {
+    source_.refuse(node, why);
   }
 
   XmlSource source_;

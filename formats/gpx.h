@@ -55,7 +55,8 @@ bool looksLikeGpx(std::string_view start);
 // naming `sourceName` and the line for XML that does not parse, a DOCTYPE
 // (no entity declarations are accepted), another root than gpx, and numbers
 // that do not read; route and track points and replaced characters are added
-// to `notes`.
+// to `notes`. Where `notes.badLines` is engaged, a waypoint whose numbers do
+// not read is one of them instead, and the reading goes on.
 struct GpxOptions {
   bool routePoints = false;  // route points become waypoints, in document order
   // The document is gpsbabel's of another format: where the waypoint has

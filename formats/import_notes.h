@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qvchart::formats {
@@ -18,6 +19,16 @@ struct DefaultedSymbol {
 struct BadLine {
   int line = 0;
   std::string text;
+  // What `line` counts, as WaypointEntry's place does: lines, or a JSON
+  // source's features ("feature 2: ..."), as the count of those not shown
+  // says them.
+  std::string_view place = "line";
+};
+
+// A waypoint a reader refuses, thrown from deep in its reading to where the
+// reader skips it and hands it to takeBadLine.
+struct BadWaypoint {
+  BadLine bad;
 };
 
 // What an import tells the user besides its errors: the readers and the
@@ -45,6 +56,11 @@ struct ImportNotes {
   // once. Otherwise the first bad line stops the reading.
   std::optional<std::vector<BadLine>> badLines;
 };
+
+// A bad line of `sourceName`: added to notes.badLines where the caller
+// engaged them, the reading going on; else the reading stops with it (a
+// base::FatalError of its text).
+void takeBadLine(ImportNotes& notes, std::string_view sourceName, BadLine bad);
 
 // "1 route point and 2 track points were left out": `kinds`, each counted,
 // joined, and `count` their sum.

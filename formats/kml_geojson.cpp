@@ -157,6 +157,14 @@ class KmlReader {
       ++otherGeometries_;
       return;
     }
+    try {
+      entries.push_back(waypoint(placemark, point));
+    } catch (const BadWaypoint& refused) {
+      takeBadLine(notes_, source_.sourceName(), refused.bad);
+    }
+  }
+
+  WaypointEntry waypoint(pugi::xml_node placemark, pugi::xml_node point) {
     PointFields fields;
     fields.entry.line = source_.lineOf(placemark);
     fields.entry.position = coordinates(point);
@@ -170,7 +178,7 @@ class KmlReader {
         extendedData(child, fields);
       }
     }
-    entries.push_back(fields.finish(notes_));
+    return fields.finish(notes_);
   }
 
   void extendedData(pugi::xml_node data, PointFields& fields) {
@@ -181,7 +189,7 @@ class KmlReader {
       const bool null = exact && exact->value != FieldValue::text && value == "null";
       if (const auto why =
               fields.read(name, null ? std::nullopt : std::optional<std::string>(value))) {
-        source_.fail(field, *why);
+        source_.refuse(field, *why);
       }
     };
     for (const pugi::xml_node child : data.children()) {
@@ -209,7 +217,7 @@ class KmlReader {
       element = XmlSource::localName(child) == "coordinates" ? child : element;
     }
     if (!element) {
-      source_.fail(point, "Point has no coordinates");
+      source_.refuse(point, "Point has no coordinates");
     }
     const std::string_view text = trimWhitespace(element.text().get());
     std::vector<std::optional<double>> numbers;
@@ -224,8 +232,8 @@ class KmlReader {
     }
     if (numbers.size() < 2 || numbers.size() > 3 ||
         std::any_of(numbers.begin(), numbers.end(), [](const auto& n) { return !n; })) {
-      source_.fail(element, "Point coordinates " + base::quotedInput(text) +
-                                " are not longitude,latitude[,altitude]");
+      source_.refuse(element, "Point coordinates " + base::quotedInput(text) +
+                                  " are not longitude,latitude[,altitude]");
     }
     return GeoPosition{*numbers[1], *numbers[0]};
   }
@@ -289,6 +297,10 @@ bool isGeometryType(std::string_view type) {
   return std::find(std::begin(geometries), std::end(geometries), type) != std::end(geometries);
 }
 
+// What a GeoJSON source's places count, its parser telling no lines past
+// its syntax errors.
+constexpr std::string_view featurePlace = "feature";
+
 class GeoJsonReader {
  public:
   GeoJsonReader(std::string_view text, std::string_view sourceName, ImportNotes& notes)
@@ -310,11 +322,7 @@ class GeoJsonReader {
       feature(document, 1, entries);
     } else if (type == "Point") {
       // A bare geometry (RFC 7946, 3.1): a waypoint of a position alone.
-      PointFields fields;
-      fields.entry.place = "feature";
-      fields.entry.line = 1;
-      fields.entry.position = coordinates(document, 1);
-      entries.push_back(fields.finish(notes_));
+      take([&] { return point(document); }, entries);
     } else if (isGeometryType(type)) {
       ++otherGeometries_;
     } else {
@@ -360,28 +368,54 @@ class GeoJsonReader {
     return type != object.end() && type->is_string() ? type->get<std::string>() : std::string();
   }
 
+  // The waypoint `read` gives, if any, or a bad line where it refuses one.
+  template <typename Read>
+  void take(const Read& read, std::vector<WaypointEntry>& entries) {
+    try {
+      if (std::optional<WaypointEntry> entry = read()) {
+        entries.push_back(std::move(*entry));
+      }
+    } catch (const BadWaypoint& refused) {
+      takeBadLine(notes_, sourceName_, refused.bad);
+    }
+  }
+
   void feature(const nlohmann::json& feature, int number, std::vector<WaypointEntry>& entries) {
+    take([&] { return waypoint(feature, number); }, entries);
+  }
+
+  // Nothing for a feature whose geometry is no Point.
+  std::optional<WaypointEntry> waypoint(const nlohmann::json& feature, int number) {
     PointFields fields;
-    fields.entry.place = "feature";
+    fields.entry.place = featurePlace;
     fields.entry.line = number;
     if (typeOf(feature) != "Feature") {
-      fail(number, "not a Feature");
+      refuse(number, "not a Feature");
     }
     const auto geometry = feature.find("geometry");
     if (geometry == feature.end() || typeOf(*geometry) != "Point") {
       ++otherGeometries_;
-      return;
+      return std::nullopt;
     }
     fields.entry.position = coordinates(*geometry, number);
     const auto properties = feature.find("properties");
     if (properties != feature.end() && properties->is_object()) {
       for (const auto& [name, value] : properties->items()) {
         if (const auto why = fields.read(name, textOf(value))) {
-          fail(number, "property " + *why);
+          refuse(number, "property " + *why);
         }
       }
     }
-    entries.push_back(fields.finish(notes_));
+    return fields.finish(notes_);
+  }
+
+  // A Point alone, as the one feature of its text.
+  std::optional<WaypointEntry> point(const nlohmann::json& geometry) {
+    PointFields fields;
+    fields.entry.place = featurePlace;
+    fields.entry.line = 1;
+    fields.entry.position = coordinates(geometry, 1);
+    return fields.finish(notes_);
   }
 
   GeoPosition coordinates(const nlohmann::json& point, int number) const {
@@ -389,7 +423,7 @@ class GeoJsonReader {
     if (coordinates == point.end() || !coordinates->is_array() || coordinates->size() < 2 ||
         coordinates->size() > 3 || !(*coordinates)[0].is_number() ||
         !(*coordinates)[1].is_number()) {
-      fail(number, "Point coordinates are not [longitude, latitude]");
+      refuse(number, "Point coordinates are not [longitude, latitude]");
     }
     return GeoPosition{(*coordinates)[1].get<double>(), (*coordinates)[0].get<double>()};
   }
@@ -403,9 +437,10 @@ class GeoJsonReader {
     return value.is_string() ? value.get<std::string>() : value.dump();
   }
 
-  [[noreturn]] void fail(int feature, const std::string& why) const {
-    throw base::FatalError(std::string(sourceName_),
-                           "feature " + std::to_string(feature) + ": " + why);
+  [[noreturn]] static void refuse(int feature, const std::string& why) {
+    throw BadWaypoint{{feature,
+                       std::string(featurePlace) + " " + std::to_string(feature) + ": " + why,
+                       featurePlace}};
   }
 
   [[noreturn]] void failAt(std::size_t offset, const std::string& why) const {

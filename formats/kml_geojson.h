@@ -51,7 +51,9 @@ namespace qvchart::formats {
 // mark by then. Both throw
 // base::FatalError naming `sourceName` and the line (for GeoJSON, whose
 // parser tells no lines past its syntax errors, the feature) of what does
-// not read.
+// not read. Where `notes.badLines` is engaged, a placemark or feature that
+// gives no waypoint is one of them instead (for GeoJSON, a BadLine that
+// counts features), and the reading goes on.
 std::vector<WaypointEntry> parseKml(std::string_view text, std::string_view sourceName,
                                     ImportNotes& notes);
 std::vector<WaypointEntry> parseGeoJson(std::string_view text, std::string_view sourceName,

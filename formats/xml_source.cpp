@@ -55,6 +55,11 @@ void XmlSource::fail(pugi::xml_node node, const std::string& why) const {
                          "line " + std::to_string(lineOf(node)) + ": " + why);
 }
 
+void XmlSource::refuse(pugi::xml_node node, const std::string& why) const {
+  const int line = lineOf(node);
+  throw BadWaypoint{{line, "line " + std::to_string(line) + ": " + why}};
+}
+
 void XmlSource::fail(std::size_t offset, const std::string& why) const {
   throw base::FatalError(std::string(sourceName_),
                          "line " + std::to_string(lineOfOffset(text_, offset)) + ": " + why);

@@ -4,15 +4,16 @@
 #include <string>
 #include <string_view>
 
+#include "formats/import_notes.h"
 #include "formats/text_fields.h"
 
 namespace qvchart::formats {
 
 // An XML source (GPX, KML) parsed, with its errors worded the one way: each
-// throws base::FatalError naming the source and the line. The text is UTF-8
-// without a byte-order mark (a reader's toUtf8 makes it so); XML that does
-// not parse and a DOCTYPE (no entity declarations are accepted) are refused,
-// and so is another root element than `rootName`.
+// names the line, and fail throws base::FatalError naming the source too.
+// The text is UTF-8 without a byte-order mark (a reader's toUtf8 makes it
+// so); XML that does not parse and a DOCTYPE (no entity declarations are
+// accepted) are refused, and so is another root element than `rootName`.
 class XmlSource {
  public:
   XmlSource(std::string_view text, std::string_view sourceName, std::string_view rootName,
@@ -23,6 +24,10 @@ class XmlSource {
   pugi::xml_node root() const { return document_.document_element(); }
   int lineOf(pugi::xml_node node) const;
   [[noreturn]] void fail(pugi::xml_node node, const std::string& why) const;
+  // A fault of one waypoint, at `node`: thrown as a BadWaypoint, which the
+  // reader catches where it skips the waypoint and hands to takeBadLine.
+  [[noreturn]] void refuse(pugi::xml_node node, const std::string& why) const;
+  std::string_view sourceName() const { return sourceName_; }
 
   // An element's name without its namespace prefix ("gpx:wpt" as "wpt"),
   // as the readers and the counts (xml_scan.h) match names.

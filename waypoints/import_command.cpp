@@ -289,7 +289,8 @@ std::vector<std::string> spotsFarOff(const std::vector<data::WaypointRecord>& re
 }
 
 // Every line of the source that gives no waypoint, in line order: the first
-// 20, each as its own error line, then a count of the rest.
+// 20, each as its own error line, then a count of the rest, in what the
+// source's places are (lines, or a JSON source's features).
 base::FatalError badLinesFailure(const std::string& source, std::vector<formats::BadLine> lines) {
   constexpr std::size_t shown = 20;
   std::stable_sort(
@@ -300,8 +301,8 @@ base::FatalError badLinesFailure(const std::string& source, std::vector<formats:
     why += "\n" + source + ": " + lines[i].text;
   }
   if (lines.size() > shown) {
-    why += "\n" + source + ": and " + std::to_string(lines.size() - shown) +
-           " more lines that give no waypoint";
+    why += "\n" + source + ": and " + std::to_string(lines.size() - shown) + " more " +
+           std::string(lines[shown].place) + "s that give no waypoint";
   }
   if (lines.size() > 1) {
     why += "; nothing was written";
@@ -573,7 +574,7 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
       lines.push_back(entry.line);
       exact.push_back(entry.latitudeDms && entry.longitudeDms);
     } catch (const base::FatalError& unusable) {
-      notes.badLines->push_back({entry.line, unusable.reason()});
+      notes.badLines->push_back({entry.line, unusable.reason(), entry.place});
     }
   }
   if (!notes.badLines->empty()) {
