@@ -156,6 +156,47 @@ TEST(GpxImport, HostileOrBrokenInputGetsAnErrorWithItsLine) {
   }
 }
 
+// Where the caller asks for them all, every waypoint (and route point)
+// whose numbers do not read is named in document order with its line, and
+// the reading goes on past it; a fault of the whole document still stops it.
+TEST(GpxImport, EveryBadWaypointIsNamedWhereAllAreAskedFor) {
+  ImportNotes notes;
+  notes.badLines.emplace();
+  const auto entries = parseGpx(
+      wrapped("<wpt lat=\"27.5\" lon=\"-82.7\"><name>A</name></wpt>\n"
+              "<wpt lat=\"abc\" lon=\"-82.7\"><name>B</name></wpt>\n"
+              "<wpt lon=\"-82.7\"><name>C</name></wpt>\n"
+              "<wpt lat=\"27.6\" lon=\"-82.8\"><name>D</name></wpt>\n"
+              "<wpt lat=\"27.7\" lon=\"-82.9\"><name>E</name><extensions>\n"
+              "<qv:waypoint xmlns:qv=\"urn:qvchart:gpx-extensions:1\">\n"
+              "<qv:tdFirst>soon</qv:tdFirst></qv:waypoint></extensions></wpt>\n"
+              "<rte><rtept lat=\"27.8\" lon=\"\"/><rtept lat=\"27.8\" lon=\"-83\"><name>G</name>"
+              "</rtept></rte>\n"
+              "<wpt lat=\"27.9\" lon=\"-83.1\"><name>H</name></wpt>\n"),
+      "SPOTS.gpx", GpxOptions{.routePoints = true}, notes);
+  std::vector<std::string> names;
+  for (const WaypointEntry& entry : entries) {
+    names.push_back(entry.textA.value_or(""));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "D", "G", "H"}));
+  std::vector<std::pair<int, std::string>> bad;
+  for (const BadLine& line : *notes.badLines) {
+    bad.emplace_back(line.line, line.text);
+  }
+  EXPECT_EQ(bad, (std::vector<std::pair<int, std::string>>{
+                     {4, "line 4: wpt lat \"abc\" is not a number"},
+                     {5, "line 5: wpt has no lat"},
+                     {9, "line 9: qv:tdFirst \"soon\" is not a number"},
+                     {10, "line 10: wpt lon \"\" is not a number"}}));
+
+  ImportNotes whole;
+  whole.badLines.emplace();
+  EXPECT_THROW(parseGpx("<?xml version=\"1.0\"?>\n<kml><wpt lat=\"x\"/></kml>\n", "SPOTS.gpx",
+                        GpxOptions{}, whole),
+               base::FatalError);
+  EXPECT_EQ(whole.badLines->size(), 0u);
+}
+
 std::string withExtension(const std::string& wpt, const std::string& fields) {
   return wrapped(wpt + "<extensions><qv:waypoint xmlns:qv=\"urn:qvchart:gpx-extensions:1\">" +
                  fields + "</qv:waypoint></extensions></wpt>\n");

@@ -264,5 +264,91 @@ TEST(KmlGeoJsonImport, BrokenInputGetsAnErrorWithItsPlace) {
   }
 }
 
+// Where the caller asks for them all, every placemark or feature that gives
+// no waypoint is named in the order met, with the line (the feature) its
+// text names, and the reading goes on past it; a fault of the whole source
+// still stops it.
+TEST(KmlGeoJsonImport, EveryBadPointIsNamedWhereAllAreAskedFor) {
+  const std::string point =
+      "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":";
+  const struct {
+    std::string_view label;
+    std::string_view format;
+    std::string text;
+    std::vector<std::string> names;  // of the waypoints read
+    std::vector<std::string> bad;
+  } cases[] = {
+      {"placemarks",
+       "kml",
+       kml("<Placemark><name>A</name><Point><coordinates>-82.7,27.5</coordinates></Point>"
+           "</Placemark>\n"
+           "<Placemark><name>B</name><Point>\n<coordinates>-82.7,abc</coordinates></Point>"
+           "</Placemark>\n"
+           "<Folder><Placemark><name>C</name><Point/></Placemark></Folder>\n"
+           "<Placemark><name>D</name><Point><coordinates>-82.8,27.6</coordinates></Point>"
+           "<ExtendedData>\n<Data name=\"tdFirst\"><value>soon</value></Data></ExtendedData>"
+           "</Placemark>\n"
+           "<Placemark><name>E</name><Point><coordinates>-82.9,27.7</coordinates></Point>"
+           "</Placemark>\n"),
+       {"A", "E"},
+       {"line 5: Point coordinates \"-82.7,abc\" are not longitude,latitude[,altitude]",
+        "line 6: Point has no coordinates", "line 8: tdFirst \"soon\" is not a number"}},
+      {"features",
+       "geojson",
+       features(point + "[-82.7,27.5]},\"properties\":{\"name\":\"A\"}},\n" + point +
+                "[-82.7]}},\n\"B\",\n" + point +
+                "[-82.8,27.6]},\"properties\":{\"spotType\":2.5}},\n" +
+                "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\"}},\n" + point +
+                "[-82.9,27.7]},\"properties\":{\"name\":\"F\"}}\n"),
+       {"A", "F"},
+       {"feature 2: Point coordinates are not [longitude, latitude]", "feature 3: not a Feature",
+        "feature 4: property spotType \"2.5\" is not a whole number from -32768 to 32767"}},
+      {"a Feature alone",
+       "geojson",
+       point + "[true,1]}}",
+       {},
+       {"feature 1: Point coordinates are not [longitude, latitude]"}},
+      {"a Point alone",
+       "geojson",
+       "{\"type\":\"Point\",\"coordinates\":[]}",
+       {},
+       {"feature 1: Point coordinates are not [longitude, latitude]"}},
+  };
+  for (const auto& c : cases) {
+    ImportNotes notes;
+    notes.badLines.emplace();
+    SourceSettings settings;
+    settings.name = "SPOTS";
+    const auto entries = formatNamed(c.format)->format->reader->read(c.text, settings, notes);
+    std::vector<std::string> names;
+    for (const WaypointEntry& entry : entries) {
+      names.push_back(entry.textA.value_or(""));
+    }
+    EXPECT_EQ(names, c.names) << c.label;
+    std::vector<std::string> bad;
+    for (const BadLine& line : *notes.badLines) {
+      bad.push_back(line.text);
+      // Where the line's text says it is, which the list is put in order by.
+      EXPECT_TRUE(
+          line.text.starts_with(std::string(line.place) + " " + std::to_string(line.line) + ": "))
+          << c.label << ": " << line.text;
+    }
+    EXPECT_EQ(bad, c.bad) << c.label;
+  }
+  const std::pair<std::string_view, std::string> wholeSource[] = {
+      {"kml", "<?xml version=\"1.0\"?>\n<gpx><Placemark><Point/></Placemark></gpx>\n"},
+      {"geojson", "{\"type\":\"FeatureCollection\",\"features\":{\"a\":3}}"},
+  };
+  for (const auto& [format, text] : wholeSource) {
+    ImportNotes notes;
+    notes.badLines.emplace();
+    SourceSettings settings;
+    settings.name = "SPOTS";
+    EXPECT_THROW(formatNamed(format)->format->reader->read(text, settings, notes), base::FatalError)
+        << format;
+    EXPECT_EQ(notes.badLines->size(), 0u) << format;
+  }
+}
+
 }  // namespace
 }  // namespace qvchart::formats

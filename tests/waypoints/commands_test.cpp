@@ -121,7 +121,9 @@ TEST(Import, AppendsOnlyToAWaypointFile) {
 }
 
 // Every line that gives no waypoint is named in one run, whether the reader
-// or the record refuses it, in line order: the first 20, then a count.
+// or the record refuses it, in line order (a GeoJSON source's in feature
+// order): the first 20, then a count. A fault of the whole file stops the
+// reading at once, naming that alone.
 TEST(Import, NamesEveryBadLineAtOnce) {
   std::string many = "lat,lon,name\n";
   for (int i = 0; i < 25; ++i) {
@@ -132,25 +134,98 @@ TEST(Import, NamesEveryBadLineAtOnce) {
     manySaid += "\nSPOTS: line " + std::to_string(line) + ": latitude 91 is outside -90..90";
   }
   manySaid += "\nSPOTS: and 5 more lines that give no waypoint; nothing was written";
+  const auto gpx = [](const std::string& points) {
+    return "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" "
+           "xmlns=\"http://www.topografix.com/GPX/1/1\">\n" +
+           points + "</gpx>\n";
+  };
+  const auto kml = [](const std::string& placemarks) {
+    return "<?xml version=\"1.0\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>\n" +
+           placemarks + "</Document></kml>\n";
+  };
+  const auto features = [](const std::string& list) {
+    return "{\"type\":\"FeatureCollection\",\"features\":[\n" + list + "]}\n";
+  };
+  const auto point = [](const std::string& coordinates) {
+    return "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":" + coordinates +
+           "}}";
+  };
+  std::string manyFeatures;
+  for (int i = 0; i < 25; ++i) {
+    manyFeatures +=
+        point("[\"-82.7\",27.5]") + ",\n" + point("[-82.7,27.5]") + (i < 24 ? ",\n" : "\n");
+  }
+  std::string manyFeaturesSaid = "feature 1: Point coordinates are not [longitude, latitude]";
+  for (int feature = 3; feature <= 39; feature += 2) {
+    manyFeaturesSaid += "\nSPOTS: feature " + std::to_string(feature) +
+                        ": Point coordinates are not [longitude, latitude]";
+  }
+  manyFeaturesSaid += "\nSPOTS: and 5 more features that give no waypoint; nothing was written";
   const struct {
     const char* label;
-    std::string csv;
+    const char* format;
+    std::string source;
     std::string said;
   } cases[] = {
-      {"one", "lat,lon\n27.5,-82.7\n27 Q,-83\n", "line 3: latitude \"27 Q\" cannot be read"},
-      {"of every kind",
+      {"one", "csv", "lat,lon\n27.5,-82.7\n27 Q,-83\n", "line 3: latitude \"27 Q\" cannot be read"},
+      {"of every kind", "csv",
        "lat,lon,name\n27.5,-82.7,A\n91,-82.7,B\n27 Q,-83,C\n27.6,82.8,D\n27.7,-82.9,E\n",
        "line 3: latitude 91 is outside -90..90\n"
        "SPOTS: line 4: latitude \"27 Q\" cannot be read\n"
        "SPOTS: line 5: longitude \"82.8\" is east and every other row's is west; write its "
        "hemisphere letter where it is so (or give --west-positive where longitudes without a sign "
        "are west); nothing was written"},
-      {"more than 20", many, manySaid},
+      {"more than 20", "csv", many, manySaid},
+      {"GPX of every kind", "gpx",
+       gpx("<wpt lat=\"27.5\" lon=\"-82.7\"><name>A</name></wpt>\n"
+           "<wpt lat=\"abc\" lon=\"-82.7\"><name>B</name></wpt>\n"
+           "<wpt lat=\"91\" lon=\"-82.7\"><name>C</name></wpt>\n"
+           "<wpt lat=\"27.6\"><name>D</name></wpt>\n"
+           "<wpt lat=\"27.7\" lon=\"-82.9\"><extensions>\n"
+           "<qv:waypoint xmlns:qv=\"urn:qvchart:gpx-extensions:1\">\n"
+           "<qv:spotType>40000</qv:spotType></qv:waypoint></extensions></wpt>\n"
+           "<wpt lat=\"27.8\" lon=\"-83\"><name>F</name></wpt>\n"),
+       "line 4: wpt lat \"abc\" is not a number\n"
+       "SPOTS: line 5: latitude 91 is outside -90..90\n"
+       "SPOTS: line 6: wpt has no lon\n"
+       "SPOTS: line 9: qv:spotType \"40000\" is not a whole number from -32768 to 32767; nothing "
+       "was written"},
+      {"KML of every kind", "kml",
+       kml("<Placemark><Point><coordinates>-82.7,27.5</coordinates></Point></Placemark>\n"
+           "<Placemark><Point><coordinates>-82.7,abc</coordinates></Point></Placemark>\n"
+           "<Placemark><Point><coordinates>-82.7,91</coordinates></Point></Placemark>\n"
+           "<Placemark><Point/></Placemark>\n"
+           "<Placemark><Point><coordinates>-82.8,27.6</coordinates></Point><ExtendedData>\n"
+           "<Data name=\"spotType\"><value>2.5</value></Data></ExtendedData></Placemark>\n"
+           "<Placemark><Point><coordinates>-82.9,27.7</coordinates></Point></Placemark>\n"),
+       "line 4: Point coordinates \"-82.7,abc\" are not longitude,latitude[,altitude]\n"
+       "SPOTS: line 5: latitude 91 is outside -90..90\n"
+       "SPOTS: line 6: Point has no coordinates\n"
+       "SPOTS: line 8: spotType \"2.5\" is not a whole number from -32768 to 32767; nothing was "
+       "written"},
+      {"GeoJSON of every kind", "geojson",
+       features(point("[-82.7,27.5]") + ",\n" + point("[\"-82.7\",27.5]") + ",\n" +
+                point("[200,27.5]") + ",\n" +
+                "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[-82.8,"
+                "27.6]},\"properties\":{\"tdFirst\":\"soon\"}},\n3,\n" +
+                point("[-82.9,27.7]") + "\n"),
+       "feature 2: Point coordinates are not [longitude, latitude]\n"
+       "SPOTS: feature 3: longitude 200 is outside -180..180\n"
+       "SPOTS: feature 4: property tdFirst \"soon\" is not a number\n"
+       "SPOTS: feature 5: not a Feature; nothing was written"},
+      {"more than 20 features", "geojson", features(manyFeatures), manyFeaturesSaid},
+      {"XML not well-formed after a bad waypoint", "gpx",
+       gpx("<wpt lat=\"abc\" lon=\"-82.7\"/>\n<wpt lat=\"27.5\" lon=\"-82.7\">\n"),
+       "line 5: XML error: Start-end tags mismatch"},
+      {"JSON that does not parse after a bad feature", "geojson",
+       features(point("[\"-82.7\",27.5]") + ",\n" + point("[-82.7,27.5]") + ",\n"),
+       "line 4: JSON error: syntax error while parsing value - unexpected ']'; expected '[', '{', "
+       "or a literal"},
   };
   for (const auto& c : cases) {
     TemporaryFolder folder;
-    writeFile(folder / "SPOTS", c.csv);
-    const Outcome result = run({"import", "--format", "csv", (folder / "SPOTS").string(),
+    writeFile(folder / "SPOTS", c.source);
+    const Outcome result = run({"import", "--format", c.format, (folder / "SPOTS").string(),
                                 (folder / "LOCATION.DAT").string()});
     EXPECT_EQ(result.status, exitFailure) << c.label;
     const std::string path = (folder / "SPOTS").string();
