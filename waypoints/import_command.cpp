@@ -301,8 +301,10 @@ base::FatalError badLinesFailure(const std::string& source, std::vector<formats:
     why += "\n" + source + ": " + lines[i].text;
   }
   if (lines.size() > shown) {
-    why += "\n" + source + ": and " + std::to_string(lines.size() - shown) + " more " +
-           std::string(lines[shown].place) + "s that give no waypoint";
+    const std::size_t more = lines.size() - shown;
+    why += "\n" + source + ": and " +
+           formats::counted(more, "more " + std::string(lines[shown].place)) +
+           (more == 1 ? " that gives no waypoint" : " that give no waypoint");
   }
   if (lines.size() > 1) {
     why += "; nothing was written";

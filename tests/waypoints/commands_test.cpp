@@ -125,15 +125,25 @@ TEST(Import, AppendsOnlyToAWaypointFile) {
 // order): the first 20, then a count. A fault of the whole file stops the
 // reading at once, naming that alone.
 TEST(Import, NamesEveryBadLineAtOnce) {
-  std::string many = "lat,lon,name\n";
-  for (int i = 0; i < 25; ++i) {
-    many += "91,-82.7,BAD\n27.5,-82.7,GOOD\n";
-  }
-  std::string manySaid = "line 2: latitude 91 is outside -90..90";
-  for (int line = 4; line <= 40; line += 2) {
-    manySaid += "\nSPOTS: line " + std::to_string(line) + ": latitude 91 is outside -90..90";
-  }
-  manySaid += "\nSPOTS: and 5 more lines that give no waypoint; nothing was written";
+  // `bad` rows out of range, each before a good one, and what is said of the
+  // first 20 of them.
+  const auto badRows = [](int bad) {
+    std::string rows = "lat,lon,name\n";
+    for (int i = 0; i < bad; ++i) {
+      rows += "91,-82.7,BAD\n27.5,-82.7,GOOD\n";
+    }
+    std::string said = "line 2: latitude 91 is outside -90..90";
+    for (int line = 4; line <= 40; line += 2) {
+      said += "\nSPOTS: line " + std::to_string(line) + ": latitude 91 is outside -90..90";
+    }
+    return std::pair{rows, said + "\nSPOTS: and "};
+  };
+  const auto [many, manyFirst] = badRows(25);
+  const std::string manySaid =
+      manyFirst + "5 more lines that give no waypoint; nothing was written";
+  const auto [oneOver, oneOverFirst] = badRows(21);
+  const std::string oneOverSaid =
+      oneOverFirst + "1 more line that gives no waypoint; nothing was written";
   const auto gpx = [](const std::string& points) {
     return "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" "
            "xmlns=\"http://www.topografix.com/GPX/1/1\">\n" +
@@ -176,6 +186,7 @@ TEST(Import, NamesEveryBadLineAtOnce) {
        "hemisphere letter where it is so (or give --west-positive where longitudes without a sign "
        "are west); nothing was written"},
       {"more than 20", "csv", many, manySaid},
+      {"one more than 20", "csv", oneOver, oneOverSaid},
       {"GPX of every kind", "gpx",
        gpx("<wpt lat=\"27.5\" lon=\"-82.7\"><name>A</name></wpt>\n"
            "<wpt lat=\"abc\" lon=\"-82.7\"><name>B</name></wpt>\n"
