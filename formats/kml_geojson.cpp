@@ -389,8 +389,13 @@ class GeoJsonReader {
     PointFields fields;
     fields.entry.place = featurePlace;
     fields.entry.line = number;
+    // An entry that is no Feature is not counted before the reading, so
+    // it ends the reading: naming every one would hold a line for each
+    // entry of a file of any length.
     if (typeOf(feature) != "Feature") {
-      refuse(number, "not a Feature");
+      throw base::FatalError(
+          std::string(sourceName_),
+          std::string(featurePlace) + " " + std::to_string(number) + ": not a Feature");
     }
     const auto geometry = feature.find("geometry");
     if (geometry == feature.end() || typeOf(*geometry) != "Point") {

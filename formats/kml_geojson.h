@@ -53,7 +53,9 @@ namespace qvchart::formats {
 // parser tells no lines past its syntax errors, the feature) of what does
 // not read. Where `notes.badLines` is engaged, a placemark or feature that
 // gives no waypoint is one of them instead (for GeoJSON, a BadLine that
-// counts features), and the reading goes on.
+// counts features), and the reading goes on; an entry of a GeoJSON
+// features array that is no Feature still ends it, as it is not counted
+// before the reading.
 std::vector<WaypointEntry> parseKml(std::string_view text, std::string_view sourceName,
                                     ImportNotes& notes);
 std::vector<WaypointEntry> parseGeoJson(std::string_view text, std::string_view sourceName,

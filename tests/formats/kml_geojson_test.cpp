@@ -296,13 +296,12 @@ TEST(KmlGeoJsonImport, EveryBadPointIsNamedWhereAllAreAskedFor) {
       {"features",
        "geojson",
        features(point + "[-82.7,27.5]},\"properties\":{\"name\":\"A\"}},\n" + point +
-                "[-82.7]}},\n\"B\",\n" + point +
-                "[-82.8,27.6]},\"properties\":{\"spotType\":2.5}},\n" +
+                "[-82.7]}},\n" + point + "[-82.8,27.6]},\"properties\":{\"spotType\":2.5}},\n" +
                 "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\"}},\n" + point +
                 "[-82.9,27.7]},\"properties\":{\"name\":\"F\"}}\n"),
        {"A", "F"},
-       {"feature 2: Point coordinates are not [longitude, latitude]", "feature 3: not a Feature",
-        "feature 4: property spotType \"2.5\" is not a whole number from -32768 to 32767"}},
+       {"feature 2: Point coordinates are not [longitude, latitude]",
+        "feature 3: property spotType \"2.5\" is not a whole number from -32768 to 32767"}},
       {"a Feature alone",
        "geojson",
        point + "[true,1]}}",
@@ -338,6 +337,7 @@ TEST(KmlGeoJsonImport, EveryBadPointIsNamedWhereAllAreAskedFor) {
   const std::pair<std::string_view, std::string> wholeSource[] = {
       {"kml", "<?xml version=\"1.0\"?>\n<gpx><Placemark><Point/></Placemark></gpx>\n"},
       {"geojson", "{\"type\":\"FeatureCollection\",\"features\":{\"a\":3}}"},
+      {"geojson", "{\"type\":\"FeatureCollection\",\"features\":[\"B\"]}"},
   };
   for (const auto& [format, text] : wholeSource) {
     ImportNotes notes;

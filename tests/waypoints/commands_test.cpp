@@ -218,12 +218,16 @@ TEST(Import, NamesEveryBadLineAtOnce) {
        features(point("[-82.7,27.5]") + ",\n" + point("[\"-82.7\",27.5]") + ",\n" +
                 point("[200,27.5]") + ",\n" +
                 "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[-82.8,"
-                "27.6]},\"properties\":{\"tdFirst\":\"soon\"}},\n3,\n" +
+                "27.6]},\"properties\":{\"tdFirst\":\"soon\"}},\n" +
                 point("[-82.9,27.7]") + "\n"),
        "feature 2: Point coordinates are not [longitude, latitude]\n"
        "SPOTS: feature 3: longitude 200 is outside -180..180\n"
-       "SPOTS: feature 4: property tdFirst \"soon\" is not a number\n"
-       "SPOTS: feature 5: not a Feature; nothing was written"},
+       "SPOTS: feature 4: property tdFirst \"soon\" is not a number; nothing was written"},
+      // An entry that is no Feature is not counted before the reading, so it
+      // ends the reading: naming each would take a line for every entry of a
+      // file of any length.
+      {"an entry that is no Feature after a bad feature", "geojson",
+       features(point("[\"-82.7\",27.5]") + ",\n3\n"), "feature 2: not a Feature"},
       {"more than 20 features", "geojson", features(manyFeatures), manyFeaturesSaid},
       {"XML not well-formed after a bad waypoint", "gpx",
        gpx("<wpt lat=\"abc\" lon=\"-82.7\"/>\n<wpt lat=\"27.5\" lon=\"-82.7\">\n"),
