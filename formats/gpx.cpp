@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <optional>
 
 #include "base/quoted.h"
 #include "formats/number_parsing.h"
@@ -118,11 +119,8 @@ class GpxReader {
 
   // The waypoint of a wpt (or rtept), or a bad line where it gives none.
   void take(pugi::xml_node wpt, std::vector<WaypointEntry>& entries) {
-    try {
-      entries.push_back(waypoint(wpt));
-    } catch (const BadWaypoint& refused) {
-      takeBadLine(notes_, source_.sourceName(), refused.bad);
-    }
+    takeWaypoint(notes_, source_.sourceName(), entries,
+                 [&] { return std::optional(waypoint(wpt)); });
   }
 
   WaypointEntry waypoint(pugi::xml_node wpt) {

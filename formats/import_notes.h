@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qvchart::formats {
@@ -61,6 +62,22 @@ struct ImportNotes {
 // engaged them, the reading going on; else the reading stops with it (a
 // base::FatalError of its text).
 void takeBadLine(ImportNotes& notes, std::string_view sourceName, BadLine bad);
+
+// What `read` gives (an optional waypoint: nothing where the source holds
+// none there) added to `entries`; a BadWaypoint it throws goes to
+// takeBadLine, so that a fault of one waypoint skips that one alone where
+// the caller asks for every bad line.
+template <typename Entries, typename Read>
+void takeWaypoint(ImportNotes& notes, std::string_view sourceName, Entries& entries,
+                  const Read& read) {
+  try {
+    if (auto entry = read()) {
+      entries.push_back(std::move(*entry));
+    }
+  } catch (const BadWaypoint& refused) {
+    takeBadLine(notes, sourceName, refused.bad);
+  }
+}
 
 // "1 route point and 2 track points were left out": `kinds`, each counted,
 // joined, and `count` their sum.

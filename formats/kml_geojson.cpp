@@ -157,11 +157,8 @@ class KmlReader {
       ++otherGeometries_;
       return;
     }
-    try {
-      entries.push_back(waypoint(placemark, point));
-    } catch (const BadWaypoint& refused) {
-      takeBadLine(notes_, source_.sourceName(), refused.bad);
-    }
+    takeWaypoint(notes_, source_.sourceName(), entries,
+                 [&] { return std::optional(waypoint(placemark, point)); });
   }
 
   WaypointEntry waypoint(pugi::xml_node placemark, pugi::xml_node point) {
@@ -322,7 +319,7 @@ class GeoJsonReader {
       feature(document, 1, entries);
     } else if (type == "Point") {
       // A bare geometry (RFC 7946, 3.1): a waypoint of a position alone.
-      take([&] { return point(document); }, entries);
+      takeWaypoint(notes_, sourceName_, entries, [&] { return point(document); });
     } else if (isGeometryType(type)) {
       ++otherGeometries_;
     } else {
@@ -368,20 +365,8 @@ class GeoJsonReader {
     return type != object.end() && type->is_string() ? type->get<std::string>() : std::string();
   }
 
-  // The waypoint `read` gives, if any, or a bad line where it refuses one.
-  template <typename Read>
-  void take(const Read& read, std::vector<WaypointEntry>& entries) {
-    try {
-      if (std::optional<WaypointEntry> entry = read()) {
-        entries.push_back(std::move(*entry));
-      }
-    } catch (const BadWaypoint& refused) {
-      takeBadLine(notes_, sourceName_, refused.bad);
-    }
-  }
-
   void feature(const nlohmann::json& feature, int number, std::vector<WaypointEntry>& entries) {
-    take([&] { return waypoint(feature, number); }, entries);
+    takeWaypoint(notes_, sourceName_, entries, [&] { return waypoint(feature, number); });
   }
 
   // Nothing for a feature whose geometry is no Point.
