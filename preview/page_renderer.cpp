@@ -248,6 +248,13 @@ class CairoPdfPages : public PdfPages {
     drawing_.emplace(context_.get(), paper, dots, clean);
   }
 
+  // A document dropped before finish(), as a failed run drops it, writes
+  // nothing more: cairo finishes the surface as it goes, and the output's
+  // stream may already be gone.
+  ~CairoPdfPages() override {
+    output_ = [](std::string_view) {};
+  }
+
   void add(const Page& page) override {
     drawing_->draw(page);
     cairo_show_page(context_.get());

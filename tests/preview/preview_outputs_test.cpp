@@ -116,6 +116,7 @@ struct FailedCallCase {
   FailingSystemCalls::Failure failure;
   std::string failed;  // the output the report names
   std::string reason;
+  TextFace face = TextFace::dots;
 };
 
 void PrintTo(const FailedCallCase& c, std::ostream* out) {
@@ -128,7 +129,8 @@ class FailedCallTest : public OutputsFolder, public testing::WithParamInterface<
 // file is left beside them.
 TEST_P(FailedCallTest, LeavesEveryOldOutputAsItWas) {
   const FailedCallCase& c = GetParam();
-  const PreviewOptions options = twoPages(c.outputs);
+  PreviewOptions options = twoPages(c.outputs);
+  options.face = c.face;
   RunOutcome run;
   {
     FailingSystemCalls calls(c.failure);
@@ -149,6 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailedCallCase{"FullDiskPdfThenPngs",    {"out.pdf", "out.png"},
                        {Call::write, 1, ENOSPC, Times::fromThenOn, "out-2.png"},
                        "out-2.png", "No space left on device"},
+        // A PDF of the clean font, left unfinished, writes nothing more.
+        FailedCallCase{"FullDiskCleanPdfThenPngs", {"out.pdf", "out.png"},
+                       {Call::write, 1, ENOSPC, Times::fromThenOn, "out-2.png"},
+                       "out-2.png", "No space left on device", TextFace::clean},
         FailedCallCase{"FailedSyncOfThePdf",     {"out.png", "out.pdf"},
                        {Call::sync, 1, EIO, Times::once, "out.pdf"},
                        "out.pdf", "Input/output error"},
