@@ -29,6 +29,7 @@
 #include "preview/printer_stream.h"
 #include "tests/support/allocation_meter.h"
 #include "tests/support/fixture_chart_page.h"
+#include "tests/support/processors.h"
 
 namespace {
 
@@ -250,23 +251,16 @@ BENCHMARK(chartStreamToPng)->Unit(benchmark::kMillisecond);
 // processors (or as many as there are, when fewer): one PNG a page, rendered
 // side by side, each staged beside its name and renamed into place.
 void fiftyPagesToPng(benchmark::State& state) {
-  cpu_set_t usable;
-  CPU_ZERO(&usable);
-  sched_getaffinity(0, sizeof usable, &usable);
-  cpu_set_t four;
-  CPU_ZERO(&four);
-  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 4; ++cpu) {
-    if (CPU_ISSET(cpu, &usable)) {
-      CPU_SET(cpu, &four);
-      ++taken;
-    }
-  }
-  sched_setaffinity(0, sizeof four, &four);
   std::string folder = "/tmp/preview_bench.XXXXXX";
   if (mkdtemp(folder.data()) == nullptr) {
     state.SkipWithError("no temporary folder");
     return;
   }
+  cpu_set_t usable;
+  CPU_ZERO(&usable);
+  sched_getaffinity(0, sizeof usable, &usable);
+  const cpu_set_t four = qvchart::testing_support::firstProcessors(4);
+  sched_setaffinity(0, sizeof four, &four);
   const std::string stream = folder + "/PRINTER.PRN";
   {
     const fixture::Bytes page = fixture::chartPageStream();

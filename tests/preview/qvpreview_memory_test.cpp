@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/fixture_chart_page.h"
+#include "tests/support/processors.h"
 #include "tests/support/temporary_folder.h"
 
 namespace qvchart::preview {
@@ -30,17 +31,7 @@ long peakKibWritingPages(const TemporaryFolder& folder, int pages,
   if (preview == 0) {
     // On two processors, two pages are rendered at a time however long the
     // stream.
-    cpu_set_t usable;
-    CPU_ZERO(&usable);
-    ::sched_getaffinity(0, sizeof usable, &usable);
-    cpu_set_t two;
-    CPU_ZERO(&two);
-    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
-      if (CPU_ISSET(cpu, &usable)) {
-        CPU_SET(cpu, &two);
-        ++taken;
-      }
-    }
+    const cpu_set_t two = testing_support::firstProcessors(2);
     ::sched_setaffinity(0, sizeof two, &two);
     ::dup2(input[0], STDIN_FILENO);
     ::close(input[0]);
