@@ -8,6 +8,7 @@
 #include "formats/datum.h"
 #include "formats/dms_encoding.h"
 #include "map/record_map.h"
+#include "waypoints/loran_records.h"
 
 // Records to draw: spots with positions, and the published Tampa Bay reefs
 // with their LORAN numbers, one of them by its numbers alone and one with a
@@ -49,14 +50,13 @@ inline std::vector<data::WaypointRecord> reefRecords() {
   return records;
 }
 
-// As the command finds them: a position unless latitude and longitude are
-// both 0, time differences unless both are 0.
+// As the command finds them, with or without a position and time
+// differences.
 inline std::vector<MapRecord> mapRecords(const std::vector<data::WaypointRecord>& records) {
   std::vector<MapRecord> mapped;
   for (std::size_t i = 0; i < records.size(); ++i) {
     const data::WaypointRecord& r = records[i];
-    mapped.push_back(
-        {i + 1, r, r.latitude != 0 || r.longitude != 0, r.tdFirst != 0 || r.tdSecond != 0});
+    mapped.push_back({i + 1, r, waypoints::holdsPosition(r), waypoints::holdsTimeDifferences(r)});
   }
   return mapped;
 }
