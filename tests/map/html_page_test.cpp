@@ -29,12 +29,6 @@ LeafletFiles fakeLeaflet() {
           {{"images/layers.png", std::string("\x89PNG\r\n", 6)}}};
 }
 
-MapContent reefContent() {
-  return mapOfRecords(fixtures::mapRecords(fixtures::reefRecords()), fixtures::reefLoran(),
-                      {"Reefs", "REEFS.DAT", "2027-01-04"})
-      .content;
-}
-
 std::string dataOfPage(const std::string& page) {
   const std::string open = "<script type=\"application/json\" id=\"qv-data\">";
   const std::size_t start = page.find(open);
@@ -43,7 +37,7 @@ std::string dataOfPage(const std::string& page) {
 }
 
 TEST(HtmlPage, LoadsNothingFromElsewhere) {
-  const std::string page = htmlPage(reefContent(), view, view, {}, fakeLeaflet());
+  const std::string page = htmlPage(fixtures::reefContent(), view, view, {}, fakeLeaflet());
   EXPECT_NE(page.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
                       "script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src data:\">"),
             std::string::npos);
@@ -105,7 +99,8 @@ TEST(HtmlPage, CoastlinePointsComeBackWithinAMetre) {
 
 // The data of the reefs' page, kept: what the page's script draws from.
 TEST(HtmlPage, ReefsDataByteForByte) {
-  const std::string data = dataOfPage(htmlPage(reefContent(), view, view, {}, fakeLeaflet()));
+  const std::string data =
+      dataOfPage(htmlPage(fixtures::reefContent(), view, view, {}, fakeLeaflet()));
   const std::filesystem::path kept =
       std::filesystem::path(QVCHART_MAP_FIXTURES) / "reefs_data.json";
   if (std::getenv("QVCHART_WRITE_FIXTURES")) {

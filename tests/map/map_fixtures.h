@@ -65,4 +65,10 @@ inline LoranSettings reefLoran(const loran::Calibration* calibration = nullptr) 
   return {loran::fixtures::pair("7980W,7980Y"), {28.0, -82.9}, calibration};
 }
 
+// The reefs' map as the command makes it.
+inline MapContent reefContent() {
+  return mapOfRecords(mapRecords(reefRecords()), reefLoran(), {"Reefs", "REEFS.DAT", "2027-01-04"})
+      .content;
+}
+
 }  // namespace qvchart::map::fixtures

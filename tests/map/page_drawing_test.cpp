@@ -28,12 +28,6 @@ using testing::rgbOf;
 const Area square{27.4, -83.0, 27.8, -82.55};
 const Area wide{27.5, -83.4, 27.7, -82.4};
 
-MapContent reefContent() {
-  return mapOfRecords(fixtures::mapRecords(fixtures::reefRecords()), fixtures::reefLoran(),
-                      {"Reefs", "REEFS.DAT", "2027-01-04"})
-      .content;
-}
-
 std::string drawn(const MapContent& content, const Area& area, const Coastline& coastline,
                   PageSettings settings, PageReport* report = nullptr) {
   std::string bytes;
@@ -104,7 +98,7 @@ TEST(PageDrawing, AFlatEllipseLeavesThePageWhole) {
 }
 
 TEST(PageDrawing, SameMapSameBytes) {
-  const MapContent content = reefContent();
+  const MapContent content = fixtures::reefContent();
   for (const PageFormat format : {PageFormat::pdf, PageFormat::png}) {
     const PageSettings settings{format, Paper::letter, 100};
     EXPECT_EQ(drawn(content, square, {}, settings), drawn(content, square, {}, settings));
@@ -112,7 +106,8 @@ TEST(PageDrawing, SameMapSameBytes) {
 }
 
 TEST(PageDrawing, SvgIsWellFormedXmlOfThePapersSize) {
-  const std::string svg = drawn(reefContent(), square, {}, {PageFormat::svg, Paper::a4, 150});
+  const std::string svg =
+      drawn(fixtures::reefContent(), square, {}, {PageFormat::svg, Paper::a4, 150});
   pugi::xml_document document;
   const pugi::xml_parse_result parsed = document.load_buffer(svg.data(), svg.size());
   ASSERT_TRUE(parsed) << parsed.description();
@@ -136,7 +131,7 @@ TEST(PageDrawing, ACrowdLeavesLabelsOutAndCountsThem) {
   drawn(crowd, square, {}, {PageFormat::pdf, Paper::letter, 150}, &report);
   EXPECT_GT(report.labelsLeftOut, 300u);
   EXPECT_LT(report.labelsLeftOut, 400u);
-  drawn(reefContent(), square, {}, {PageFormat::pdf, Paper::letter, 150}, &report);
+  drawn(fixtures::reefContent(), square, {}, {PageFormat::pdf, Paper::letter, 150}, &report);
   EXPECT_EQ(report.labelsLeftOut, 0u);
 }
 
@@ -146,8 +141,8 @@ TEST(PageDrawing, PdfIsOnePageWithInk) {
   QVCHART_NEEDS(testing_support::missingProgram("pdfinfo", "poppler-utils"));
   QVCHART_NEEDS(testing_support::missingProgram("pdftoppm", "poppler-utils"));
   const testing_support::TemporaryFolder folder;
-  testing_support::writeFile(
-      folder / "map.pdf", drawn(reefContent(), square, {}, {PageFormat::pdf, Paper::letter, 150}));
+  testing_support::writeFile(folder / "map.pdf", drawn(fixtures::reefContent(), square, {},
+                                                       {PageFormat::pdf, Paper::letter, 150}));
   const std::string info = folder.file("info.txt");
   ASSERT_EQ(std::system(
                 (std::string("pdfinfo '") + folder.file("map.pdf") + "' > '" + info + "'").c_str()),
