@@ -19,14 +19,12 @@
 #include <vector>
 
 #include "bench/support/ratio_reporter.h"
-#include "data/waypoint_record.h"
-#include "formats/datum.h"
-#include "formats/dms_encoding.h"
 #include "loran/fix.h"
 #include "map/gshhg_coastline.h"
 #include "map/html_page.h"
 #include "map/page_drawing.h"
 #include "map/record_map.h"
+#include "tests/support/stored_record.h"
 
 namespace {
 
@@ -52,16 +50,12 @@ std::vector<map::MapRecord> records() {
   for (std::size_t page = 1; page <= spotCount; ++page) {
     const double latitude = view.south + next() * (view.north - view.south);
     const double longitude = view.west + next() * (view.east - view.west);
-    const formats::GeoPosition wgs72 = formats::wgs84ToWgs72({latitude, longitude});
-    data::WaypointRecord record;
-    record.latitude = *formats::degreesToDms(wgs72.latitudeDeg);
-    record.longitude = *formats::degreesToDms(-wgs72.longitudeDeg);
-    record.textA = "SPOT " + std::to_string(page);
-    record.spotType = static_cast<std::int16_t>(1 + page % 8);
     const auto tds = loran::timeDifferencesAt(pair(), {latitude, longitude});
-    record.tdFirst = tds->firstUs;
-    record.tdSecond = tds->secondUs;
-    mapped.push_back({page, record, true, true});
+    mapped.push_back(
+        {page,
+         testing_support::recordAt("SPOT " + std::to_string(page), {latitude, longitude},
+                                   static_cast<std::int16_t>(1 + page % 8), *tds),
+         true, true});
   }
   return mapped;
 }

@@ -5,9 +5,8 @@
 
 #include "../loran/published_reefs.h"
 #include "data/waypoint_record.h"
-#include "formats/datum.h"
-#include "formats/dms_encoding.h"
 #include "map/record_map.h"
+#include "tests/support/stored_record.h"
 #include "waypoints/loran_records.h"
 
 // Records to draw: spots with positions, and the published Tampa Bay reefs
@@ -15,20 +14,8 @@
 // typo in its first time difference.
 namespace qvchart::map::fixtures {
 
-// A record at a WGS 84 position, stored as the waypoint file stores it (WGS 72
-// dd.mmss, west positive); time differences of 7980W and 7980Y where given.
-inline data::WaypointRecord recordAt(const std::string& name, Position wgs84, std::int16_t spotType,
-                                     loran::TimeDifferences tds = {}) {
-  const formats::GeoPosition wgs72 = formats::wgs84ToWgs72({wgs84.latitudeDeg, wgs84.longitudeDeg});
-  data::WaypointRecord record;
-  record.latitude = *formats::degreesToDms(wgs72.latitudeDeg);
-  record.longitude = *formats::degreesToDms(-wgs72.longitudeDeg);
-  record.textA = name;
-  record.spotType = spotType;
-  record.tdFirst = tds.firstUs;
-  record.tdSecond = tds.secondUs;
-  return record;
-}
+// Time differences of 7980W and 7980Y where given.
+using testing_support::recordAt;
 
 // The reefs: pages 1 to 4 with positions and numbers, 5 Dunedin's numbers
 // without a position, 6 Tarpon Springs' position with 10 us too many in its
