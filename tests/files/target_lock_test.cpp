@@ -26,6 +26,7 @@ namespace {
 using testing_support::exitOrKillWaiting;
 using testing_support::exitUnlessItWaitsForAFlock;
 using testing_support::LockHolder;
+using testing_support::programOf;
 using testing_support::readFileText;
 using testing_support::statusOf;
 using testing_support::TemporaryFolder;
@@ -137,14 +138,6 @@ TEST(TargetLock, AFifoTakesNoLockFile) {
   std::optional<TargetLock> lock = TargetLock::take(folder / "out", TargetLock::Wait::no);
   EXPECT_TRUE(lock);
   EXPECT_EQ(folder.names(), std::vector<std::string>{"out"});
-}
-
-// The name a process goes by.
-std::string programOf(pid_t pid) {
-  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-  std::string name;
-  std::getline(comm, name);
-  return name;
 }
 
 // Its lock file names the holder, for whoever waits.

@@ -30,6 +30,7 @@ namespace {
 
 using testing_support::concat;
 using testing_support::FailingSystemCalls;
+using testing_support::programOf;
 using testing_support::readFileText;
 using testing_support::sortedNames;
 using testing_support::TemporaryFolder;
@@ -39,14 +40,6 @@ using Times = FailingSystemCalls::Times;
 const fixture::Bytes helloPage = {'H', 'E', 'L', 'L', 'O', '\r', '\n'};
 const fixture::Bytes worldPage = {'W', 'O', 'R', 'L', 'D', '\r', '\n'};
 const fixture::Bytes formFeed = {0x0c};
-
-// The name a process goes by.
-std::string programOf(pid_t pid) {
-  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-  std::string name;
-  std::getline(comm, name);
-  return name;
-}
 
 struct RunOutcome {
   int status = -1;

@@ -41,6 +41,7 @@ using testing_support::concat;
 using testing_support::exitOrKillWaiting;
 using testing_support::exitUnlessItWaitsForAFlock;
 using testing_support::LockHolder;
+using testing_support::programOf;
 using testing_support::readFileText;
 using testing_support::sortedNames;
 using testing_support::statusOf;
@@ -514,14 +515,6 @@ INSTANTIATE_TEST_SUITE_P(
                        {"out-1.png", "out-2.png", "out.pdf"}}),
     [](const testing::TestParamInfo<HeldOutputCase>& param) { return param.param.name; });
 // clang-format on
-
-// The name a process goes by.
-std::string programOf(pid_t pid) {
-  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-  std::string name;
-  std::getline(comm, name);
-  return name;
-}
 
 // A run kept waiting for more than 2 seconds says who holds the output and
 // how to stop waiting, then writes it once the holder lets go.

@@ -10,6 +10,14 @@
 
 namespace qvchart::testing_support {
 
+// The name a process goes by; empty where there is no such process.
+inline std::string programOf(pid_t pid) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
 // A process that is there and not a zombie.
 inline bool running(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");

@@ -26,17 +26,10 @@
 namespace qvchart::waypoints {
 namespace {
 
+using testing_support::programOf;
 using testing_support::statusOf;
 using testing_support::TemporaryFolder;
 using testing_support::writeFile;
-
-// The name a process goes by.
-std::string programOf(pid_t pid) {
-  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-  std::string name;
-  std::getline(comm, name);
-  return name;
-}
 
 // Starts qvwaypoints with `args`, its output and errors into `log`.
 pid_t start(const std::vector<std::string>& args, const std::filesystem::path& log) {
