@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/environment_setting.h"
 #include "tests/support/temporary_folder.h"
 
 namespace qvchart::testing_support {
@@ -23,33 +24,6 @@ namespace fs = std::filesystem;
 std::string notInstalled(const std::string& program) {
   return program + " is not installed (Debian package pkg, scripts/setup.sh --test)";
 }
-
-// Sets an environment variable for one test, or unsets it, and puts back
-// what it was.
-class EnvironmentSetting {
- public:
-  EnvironmentSetting(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) {
-      old_ = old;
-    }
-    set(value);
-  }
-  ~EnvironmentSetting() { set(old_); }
-  EnvironmentSetting(const EnvironmentSetting&) = delete;
-  EnvironmentSetting& operator=(const EnvironmentSetting&) = delete;
-
- private:
-  void set(const std::optional<std::string>& value) const {
-    if (value) {
-      ::setenv(name_, value->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // A PATH of an empty entry, a missing folder and one folder that holds an
 // executable "tool", a file "plain" that is not executable and a folder

@@ -7,10 +7,10 @@
 
 #include <array>
 #include <cstdlib>
-#include <optional>
 
 #include "command_run.h"
 #include "formats/text_fields.h"
+#include "tests/support/environment_setting.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/support/tool_needs.h"
@@ -21,6 +21,7 @@ namespace {
 
 using fixtures::record;
 using fixtures::run;
+using testing_support::EnvironmentSetting;
 using testing_support::readFileText;
 using testing_support::TemporaryFolder;
 using testing_support::writeFile;
@@ -29,30 +30,6 @@ data::WaypointRecord withComment(data::WaypointRecord r, std::string comment) {
   r.textB = std::move(comment);
   return r;
 }
-
-// TMPDIR, where gpsbabel's private folders go, set to `folder` for the
-// object's life.
-class TemporaryFolderSet {
- public:
-  explicit TemporaryFolderSet(const std::filesystem::path& folder) {
-    if (const char* before = std::getenv("TMPDIR")) {
-      before_ = before;
-    }
-    setenv("TMPDIR", folder.c_str(), 1);
-  }
-  ~TemporaryFolderSet() {
-    if (before_) {
-      setenv("TMPDIR", before_->c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
-  }
-  TemporaryFolderSet(const TemporaryFolderSet&) = delete;
-  TemporaryFolderSet& operator=(const TemporaryFolderSet&) = delete;
-
- private:
-  std::optional<std::string> before_;
-};
 
 // `count` records a second of latitude apart, each of its own name.
 std::string spotsFile(int count) {
@@ -297,7 +274,8 @@ TEST(PlotterExport, AGpsbabelPastItsTimeLimitIsEndedAndLeavesNothing) {
   QVCHART_NEEDS(testing_support::missingProgram("gpsbabel", "gpsbabel"));
   TemporaryFolder folder;
   std::filesystem::create_directory(folder / "tmp");
-  const TemporaryFolderSet tmp(folder / "tmp");
+  // TMPDIR, where gpsbabel's private folders go.
+  const EnvironmentSetting tmp("TMPDIR", (folder / "tmp").string());
   // Garmin's gdb takes gpsbabel many seconds for a full waypoint file.
   writeFile(folder / "LOCATION.DAT", spotsFile(data::highestPage));
   writeFile(folder / "OUT.gdb", "old");
@@ -329,7 +307,7 @@ TEST(PlotterExport, AFileGpsbabelCannotReadBackLeavesTheTargetAsItWas) {
   TemporaryFolder folder;
   const testing_support::SmallDisk disk(folder / "tmp");
   QVCHART_NEEDS(disk.missing());
-  const TemporaryFolderSet tmp(disk.path());
+  const EnvironmentSetting tmp("TMPDIR", disk.path().string());
   // Some 42 KiB of GPX, which gpsbabel writes as some 68 KiB of KML.
   writeFile(folder / "LOCATION.DAT", spotsFile(400));
   writeFile(folder / "OUT.kml", "old");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "files/staged_file.h"
+#include "tests/support/environment_setting.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/process_state.h"
 #include "tests/support/temporary_folder.h"
@@ -218,17 +219,10 @@ TEST(WriterProcesses, AnEndingSignalEndsGpsbabelAndRemovesItsFolder) {
     TemporaryFolder folder;
     writeFile(folder / "LOCATION.DAT", encodeRecords(records));
     std::filesystem::create_directory(folder / "tmp");
-    const char* before = std::getenv("TMPDIR");
-    const std::optional<std::string> kept =
-        before ? std::optional<std::string>(before) : std::nullopt;
-    setenv("TMPDIR", (folder / "tmp").c_str(), 1);
-    const pid_t writer =
-        start({"export", folder.file("LOCATION.DAT"), folder.file("OUT.gdb")}, folder / "log");
-    if (kept) {
-      setenv("TMPDIR", kept->c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
+    const pid_t writer = [&] {
+      const testing_support::EnvironmentSetting tmp("TMPDIR", (folder / "tmp").string());
+      return start({"export", folder.file("LOCATION.DAT"), folder.file("OUT.gdb")}, folder / "log");
+    }();
     ASSERT_TRUE(gpsbabelWrites(folder / "tmp", writer))
         << testing_support::readFileText(folder / "log");
     ::kill(writer, signal);
