@@ -65,7 +65,7 @@ std::vector<GraticuleLine> graticuleLines(double from, double to, double stepMin
     char label[40];
     if (whole % 10 == 0) {
       std::snprintf(label, sizeof label, "%lld\u00b0%02lld\u2032%c", whole / 600, whole % 600 / 10,
-                    tenths == 0 || (!latitude && whole == 1800 * 10) ? ' ' : hemisphere);
+                    tenths == 0 || (!latitude && whole == 180 * 600) ? ' ' : hemisphere);
     } else {
       std::snprintf(label, sizeof label, "%lld\u00b0%02lld.%lld\u2032%c", whole / 600,
                     whole % 600 / 10, whole % 10, hemisphere);

@@ -63,6 +63,13 @@ TEST(MapFrame, GraticuleLinesAreLabelledInDegreesAndMinutes) {
   EXPECT_EQ(labels(27.81, 27.83, 0.5, true), (std::vector<std::string>{"27°49′N", "27°49.5′N"}));
   EXPECT_EQ(labels(-0.3, 0.3, 30, true), (std::vector<std::string>{"0°00′"}));
   EXPECT_EQ(labels(-0.6, 0.1, 30, false), (std::vector<std::string>{"0°30′W", "0°00′"}));
+  // Only the antimeridian, like the equator and the prime meridian, is in no
+  // hemisphere.
+  EXPECT_EQ(labels(29.9, 30.1, 30, false), (std::vector<std::string>{"30°00′E"}));
+  EXPECT_EQ(labels(-30.1, -29.9, 30, false), (std::vector<std::string>{"30°00′W"}));
+  EXPECT_EQ(labels(179.4, 180, 30, false), (std::vector<std::string>{"179°30′E", "180°00′"}));
+  EXPECT_EQ(labels(-180, -179.4, 30, false), (std::vector<std::string>{"180°00′", "179°30′W"}));
+  EXPECT_EQ(labels(29.9, 30.1, 30, true), (std::vector<std::string>{"30°00′N"}));
   EXPECT_TRUE(graticuleLines(1, 0, 10, true).empty());
 }
 
