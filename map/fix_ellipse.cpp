@@ -16,7 +16,6 @@ constexpr double radiansPerDegree = std::numbers::pi / 180;
 FixError fixErrorOf(const loran::FixCovariance& fix) {
   const loran::PositionCovariance& c = fix.metresSquared;
   FixError error;
-  error.covariance = c;
   error.twoDrmsMetres = fix.twoDrmsMetres;
   const double mean = (c.northNorth + c.eastEast) / 2;
   const double spread = std::hypot((c.northNorth - c.eastEast) / 2, c.northEast);

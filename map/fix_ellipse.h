@@ -5,10 +5,10 @@
 
 #include "loran/calibration.h"
 
-// How far a LORAN fix may be off, as the map draws it: the fix's covariance
-// in metres north and east and its 2drms as loran::fixCovariance gives them
-// (the figure of the warnings and the report), and the ellipse that holds 95
-// per cent of fixes.
+// How far a LORAN fix may be off, as the map draws it: its 2drms as
+// loran::fixCovariance gives it (the figure of the warnings and the report),
+// and the ellipse that holds 95 per cent of fixes, from the fix's covariance
+// in metres north and east.
 //
 // The 95 per cent ellipse of a bivariate normal error: the covariance's
 // eigenvectors give its axes, its eigenvalues times the 95 per cent point of
@@ -21,7 +21,6 @@ namespace qvchart::map {
 inline constexpr double ellipseChiSquare95 = 5.991464547107979;  // -2 ln 0.05
 
 struct FixError {
-  loran::PositionCovariance covariance;  // square metres, north and east
   double twoDrmsMetres = 0;
   // The 95 per cent ellipse: its semi-axes in metres and the azimuth of its
   // major axis, degrees clockwise from north, 0 to 180.
