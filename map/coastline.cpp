@@ -238,17 +238,18 @@ Coastline assembleCoastline(std::vector<Line> pieces, const Area& area, bool lan
   Chains chains = joinPieces(std::move(pieces), edge);
   Coastline coastline;
   coastline.land = ringsAlongEdge(chains.open, edge);
-  const Line* largest = nullptr;
+  std::optional<double> largestArea;  // the signed area of the ring that spans most
   for (const Line& ring : chains.closed) {
     coastline.land.emplace_back(ring.begin(), ring.end() - 1);
-    if (!largest || std::abs(signedArea(ring)) > std::abs(signedArea(*largest))) {
-      largest = &ring;
+    const double ringArea = signedArea(ring);
+    if (!largestArea || std::abs(ringArea) > std::abs(*largestArea)) {
+      largestArea = ringArea;
     }
   }
   // Where no chain crosses the edge, the outermost ring says what lies
   // around it: the sea around an island, land around a lake.
   const bool landAround =
-      chains.open.empty() && (largest ? signedArea(*largest) < 0 : landWithoutShore);
+      chains.open.empty() && (largestArea ? *largestArea < 0 : landWithoutShore);
   if (landAround) {
     coastline.land.push_back(edge.ring());
   }
