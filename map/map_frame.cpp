@@ -19,9 +19,10 @@ double mercatorY(double latitudeDeg) {
   return std::log(std::tan(std::numbers::pi / 4 + latitudeDeg * radiansPerDegree / 2));
 }
 
-MapFrame::MapFrame(const Area& area, const Box& room) : area_(area) {
+MapFrame::MapFrame(const Area& area, const Box& room)
+    : area_(area), northY_(mercatorY(area.north)) {
   const double width = (area.east - area.west) * radiansPerDegree;
-  const double height = mercatorY(area.north) - mercatorY(area.south);
+  const double height = northY_ - mercatorY(area.south);
   scale_ = std::min((room.right - room.left) / width, (room.bottom - room.top) / height);
   const double left = (room.left + room.right - width * scale_) / 2;
   const double top = (room.top + room.bottom - height * scale_) / 2;
@@ -30,7 +31,7 @@ MapFrame::MapFrame(const Area& area, const Box& room) : area_(area) {
 
 Point2 MapFrame::at(Position p) const {
   return {box_.left + (p.longitudeDeg - area_.west) * radiansPerDegree * scale_,
-          box_.top + (mercatorY(area_.north) - mercatorY(p.latitudeDeg)) * scale_};
+          box_.top + (northY_ - mercatorY(p.latitudeDeg)) * scale_};
 }
 
 double MapFrame::unitsPerNauticalMileAt(double latitudeDeg) const {

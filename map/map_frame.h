@@ -35,7 +35,8 @@ class MapFrame {
  private:
   Area area_;
   Box box_;
-  double scale_ = 1;  // page units per radian of longitude
+  double scale_ = 1;   // page units per radian of longitude
+  double northY_ = 0;  // mercatorY of the area's north edge
 };
 
 // The graticule's steps in minutes of arc, finest first; the page and the
