@@ -160,6 +160,7 @@ std::variant<ReadingsFix, FixError> leastSquares(std::span<const Reading> readin
   const auto L = choleskyOf(sigmas);
   std::optional<Model> m;
   std::vector<double> residuals(readings.size());
+  bool settled = false;
   for (int step = 0; step <= largestSteps; ++step) {
     m = modelAt(readings, x);
     if (!m) {
@@ -168,7 +169,7 @@ std::variant<ReadingsFix, FixError> leastSquares(std::span<const Reading> readin
     for (std::size_t i = 0; i < readings.size(); ++i) {
       residuals[i] = readings[i].us - m->tdUs[i];
     }
-    if (step == largestSteps) {
+    if (settled || step == largestSteps) {
       break;
     }
     // Whitened: r' = L^-1 r, J' = L^-1 J; dx = (J'^T J')^-1 J'^T r'.
@@ -196,13 +197,7 @@ std::variant<ReadingsFix, FixError> leastSquares(std::span<const Reading> readin
     const double dNorth = (c * u - b * v) / determinant;
     const double dEast = (a * v - b * u) / determinant;
     x = moved(x, dNorth, dEast);
-    if (std::hypot(dNorth, dEast) < settledMetres) {
-      m = modelAt(readings, x);
-      for (std::size_t i = 0; i < readings.size(); ++i) {
-        residuals[i] = readings[i].us - m->tdUs[i];
-      }
-      break;
-    }
+    settled = std::hypot(dNorth, dEast) < settledMetres;
   }
   ReadingsFix fix;
   fix.position = x;
