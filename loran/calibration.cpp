@@ -125,6 +125,12 @@ double standardised(const Offsets& own, const Estimate& others) {
 // Kriged offsets disagree beyond this many standard deviations.
 constexpr double outlierSigmas = 3.0;
 
+// Whether a spot's offsets differ from what its neighbours give by more
+// than they explain: `by` as standardised gives it.
+bool beyondExplained(double by) {
+  return by > outlierSigmas;
+}
+
 // What the model reads where a receiver reads `measured` and the offsets are
 // these.
 TimeDifferences lessOffsets(TimeDifferences measured, const Offsets& offsets) {
@@ -245,12 +251,6 @@ struct Calibration::State {
     return near.empty() ? nullptr : &*offsets[near.front().spot];
   }
 
-  // Whether a spot's offsets differ from what its neighbours give by more
-  // than they explain (above).
-  bool beyondExplained(const Offsets& own, const Estimate& others) const {
-    return standardised(own, others) > outlierSigmas;
-  }
-
   std::string disagreementText(std::size_t spot, const Estimate& others, double by) const {
     const std::string start = "its offsets " + offsetsText(*offsets[spot]) +
                               " us disagree with its neighbours' " + offsetsText(others.offsets) +
@@ -303,7 +303,7 @@ struct Calibration::State {
       }
       std::vector<std::size_t> leaving;
       for (const Residual& r : residuals) {
-        if (!r.others || !beyondExplained(*offsets[r.spot], *r.others)) {
+        if (!r.others || !beyondExplained(r.by)) {
           continue;
         }
         // The worst among its neighbours.

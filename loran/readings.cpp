@@ -308,7 +308,8 @@ std::string suspectText(std::span<const Reading> readings, const Suspect& suspec
 std::optional<BetterPair> betterPair(const StationPair& given,
                                      std::span<const TimeDifferences> readings) {
   const Chain& chain = *given.first.chain;
-  BetterPair best{given, fitting(given, readings), fitting(given, readings)};
+  const std::size_t fittingGiven = fitting(given, readings);
+  BetterPair best{given, fittingGiven, fittingGiven};
   const StationPair reversed{given.second, given.first};
   std::vector<StationPair> candidates{reversed};
   for (const Secondary& a : chain.secondaries) {
