@@ -77,10 +77,6 @@ json symbolsJson() {
   return symbols;
 }
 
-std::size_t symbolIndex(std::int16_t spotType) {
-  return static_cast<std::size_t>(&symbolForSpotType(spotType) - spotSymbols().data());
-}
-
 // Every step's lines over the area, each step with no more than this many
 // lines across it: finer steps than that would show only when zoomed in
 // past any use.
@@ -109,21 +105,13 @@ json graticuleJson(const Area& area) {
 json dataOf(const MapContent& content, const Area& view, const Area& reach,
             const Coastline& coastline) {
   json spots = json::array();
-  std::vector<bool> typeShown(spotSymbols().size(), false);
-  std::vector<std::pair<std::int16_t, std::string>> types;
   for (const Spot& spot : content.spots) {
     spots.push_back(json::array({spot.position.latitudeDeg, spot.position.longitudeDeg, spot.page,
                                  symbolIndex(spot.spotType), spotLabel(spot), spotDetails(spot),
                                  spot.typo ? 1 : 0}));
-    const std::size_t index = symbolIndex(spot.spotType);
-    if (!typeShown[index]) {
-      typeShown[index] = true;
-      types.emplace_back(spot.spotType, spot.typeName);
-    }
   }
-  std::sort(types.begin(), types.end());
   json legendTypes = json::array();
-  for (const auto& [type, name] : types) {
+  for (const auto& [type, name] : legendSpotTypes(content.spots)) {
     legendTypes.push_back(json::array({type, symbolIndex(type), name}));
   }
   json fixes = json::array();

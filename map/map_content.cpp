@@ -1,7 +1,11 @@
 #include "map/map_content.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <tuple>
+
+#include "map/symbols.h"
 
 namespace qvchart::map {
 namespace {
@@ -32,6 +36,22 @@ std::string degreesMinutesText(Position p) {
 std::string spotLabel(const Spot& spot) {
   return spot.name.empty() ? std::to_string(spot.page)
                            : std::to_string(spot.page) + " " + spot.name;
+}
+
+std::vector<LegendSpotType> legendSpotTypes(const std::vector<Spot>& spots) {
+  std::vector<bool> typeShown(spotSymbols().size(), false);
+  std::vector<LegendSpotType> types;
+  for (const Spot& spot : spots) {
+    const std::size_t index = symbolIndex(spot.spotType);
+    if (!typeShown[index]) {
+      typeShown[index] = true;
+      types.push_back({spot.spotType, spot.typeName});
+    }
+  }
+  std::sort(types.begin(), types.end(), [](const LegendSpotType& a, const LegendSpotType& b) {
+    return std::tie(a.spotType, a.name) < std::tie(b.spotType, b.name);
+  });
+  return types;
 }
 
 std::vector<std::string> spotDetails(const Spot& spot) {

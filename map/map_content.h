@@ -71,4 +71,12 @@ std::vector<std::string> spotDetails(const Spot& spot);
 // The label beside a spot: its page and name.
 std::string spotLabel(const Spot& spot);
 
+// The legend's spot types: the first spot's type and its name for each
+// symbol the spots show, in the order of their numbers.
+struct LegendSpotType {
+  std::int16_t spotType = 0;
+  std::string name;
+};
+std::vector<LegendSpotType> legendSpotTypes(const std::vector<Spot>& spots);
+
 }  // namespace qvchart::map

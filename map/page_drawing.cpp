@@ -462,18 +462,7 @@ class PageDrawing {
       std::function<void(Point2)> mark;
     };
     std::vector<Entry> entries;
-    std::vector<bool> typeShown(spotSymbols().size(), false);
-    std::vector<std::pair<std::int16_t, std::string>> types;
-    for (const Spot& spot : content_.spots) {
-      const std::size_t index =
-          static_cast<std::size_t>(&symbolForSpotType(spot.spotType) - spotSymbols().data());
-      if (!typeShown[index]) {
-        typeShown[index] = true;
-        types.emplace_back(spot.spotType, spot.typeName);
-      }
-    }
-    std::sort(types.begin(), types.end());
-    for (const auto& [type, name] : types) {
+    for (const auto& [type, name] : legendSpotTypes(content_.spots)) {
       const std::int16_t spotType = type;
       entries.push_back({name, [this, spotType](Point2 at) {
                            drawSymbol(cr_, symbolForSpotType(spotType), at, symbolRadius);

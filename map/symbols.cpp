@@ -75,4 +75,8 @@ std::span<const Symbol> spotSymbols() {
   return symbols;
 }
 
+std::size_t symbolIndex(std::int16_t spotType) {
+  return static_cast<std::size_t>(&symbolForSpotType(spotType) - symbols.data());
+}
+
 }  // namespace qvchart::map

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -29,6 +30,9 @@ const Symbol& symbolForSpotType(std::int16_t spotType);
 // Every symbol a spot can have, in the order of their spot types (the plain
 // spot, for numbers outside 1 to 8, last).
 std::span<const Symbol> spotSymbols();
+
+// Where a spot type's symbol stands in spotSymbols().
+std::size_t symbolIndex(std::int16_t spotType);
 
 // The colours of everything else a map draws.
 namespace colour {
