@@ -269,22 +269,29 @@ class Commit {
   Commit(const Commit&) = delete;
   Commit& operator=(const Commit&) = delete;
 
-  // Undoes what was done where it did not finish.
+  // Undoes what was done where it did not finish. A target that could not
+  // be put back keeps its record, so that the next holder tries again
+  // rather than take the old file beside it for a leftover.
   ~Commit() {
     if (finished_) {
       return;
     }
+    std::vector<const Entry*> notPutBack;
     for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
       if (entry->moved) {
         bool changed = false;
-        undo(entry->file->replaced_, entry->step, changed);
+        if (undo(entry->file->replaced_, entry->step, changed) != 0) {
+          notPutBack.push_back(&*entry);
+        }
       } else if (!entry->step.backup.empty()) {
         systemCalls().unlink(backupOf(*entry).c_str());
       }
     }
     syncFolders(true);
     for (const Entry& entry : entries_) {
-      clearLockRecord(entry.file->target_);
+      if (std::find(notPutBack.begin(), notPutBack.end(), &entry) == notPutBack.end()) {
+        clearLockRecord(entry.file->target_);
+      }
     }
   }
 

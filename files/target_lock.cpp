@@ -293,15 +293,26 @@ TargetLock::TargetLock(TargetLock&& other) noexcept
 
 // The lock file is removed while it is still held, so that nobody takes the
 // lock on it afterwards: whoever waits on it sees it gone and tries again.
+// One whose record still holds a commit that could not be undone stays, for
+// the next holder to undo it.
 TargetLock::~TargetLock() {
   if (fd_ < 0) {
     return;
   }
+  bool recorded = false;
   {
     const std::lock_guard<std::mutex> guard(heldLocksMutex);
-    std::erase_if(heldLocks(), [this](const auto& held) { return held.second.fd == fd_; });
+    std::erase_if(heldLocks(), [this, &recorded](const auto& held) {
+      if (held.second.fd != fd_) {
+        return false;
+      }
+      recorded = held.second.writable && !held.second.lines.empty();
+      return true;
+    });
   }
-  systemCalls().unlink(path_.c_str());
+  if (!recorded) {
+    systemCalls().unlink(path_.c_str());
+  }
   systemCalls().close(fd_);
 }
 

@@ -24,10 +24,11 @@ namespace qvchart::files {
 // file.
 //
 // The lock file says who holds it: "pid 1234", a line, and after it what a
-// commit under way records (CommitStep). A holder that was killed leaves its
-// lock file; the next one to take the lock finds those steps there and puts
-// the target back as it was before the commit began, and with it every
-// other target of that commit whose lock nobody holds (restored()).
+// commit under way records (CommitStep). A holder that was killed, or whose
+// commit failed and could not be undone, leaves its lock file; the next one
+// to take the lock finds those steps there and puts the target back as it
+// was before the commit began, and with it every other target of that
+// commit whose lock nobody holds (restored()).
 class TargetLock {
  public:
   enum class Wait { untilFree, no };

@@ -382,6 +382,26 @@ TEST_F(CommitTogether, TheNextHolderUndoesACommitAKilledWriterLeftHalfDone) {
   EXPECT_EQ(folder_.names(), (std::vector<std::string>{"a", "b"}));
 }
 
+// Where a commit fails and putting "a" back fails too, the old "a" is kept
+// beside it and its record stays, so that the next holder puts it back
+// rather than remove it as a leftover.
+TEST_F(CommitTogether, AnOldFileThatCouldNotBePutBackIsPutBackByTheNextHolder) {
+  {
+    const std::vector<HeldTarget> held = hold();
+    std::vector<StagedFile> files = staged();
+    FailingSystemCalls calls({Call::rename, 2, EIO, Times::fromThenOn});
+    EXPECT_THROW_MSG(commitTogether(files), base::FatalError,
+                     (folder_ / "b").string() + ": cannot be written: Input/output error");
+  }
+  ASSERT_EQ(contents(), (std::vector<std::string>{"new a", "old b", "-"}));
+  {
+    const std::vector<HeldTarget> held = hold();
+    EXPECT_EQ(contents(), before_);
+    EXPECT_EQ(held.front().lock.restored(), std::vector<std::filesystem::path>{folder_ / "a"});
+  }
+  EXPECT_EQ(folder_.names(), (std::vector<std::string>{"a", "b"}));
+}
+
 // Whichever target of the commit the next holder takes, alone, it puts back
 // every one of them that nobody holds.
 TEST_F(CommitTogether, AHolderOfOneTargetUndoesTheWholeCommit) {
