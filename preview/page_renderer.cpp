@@ -97,9 +97,8 @@ namespace {
 
 class PageDrawing {
  public:
-  PageDrawing(cairo_t* context, const Paper& paper, const std::optional<DotFont>& dots,
-              cairo_font_face_t* clean)
-      : context_(context), paper_(paper), dots_(dots), clean_(clean) {}
+  PageDrawing(cairo_t* context, const Paper& paper, cairo_font_face_t* clean)
+      : context_(context), paper_(paper), clean_(clean) {}
 
   void draw(const Page& page) {
     drawDots(page);
@@ -123,11 +122,6 @@ class PageDrawing {
     for (const DotRun& run : page.dots.runs()) {
       addRun(run);
     }
-    if (dots_) {
-      for (const TextRun& run : page.text) {
-        addDotText(run);
-      }
-    }
     cairo_stroke(context_);
   }
 
@@ -149,17 +143,6 @@ class PageDrawing {
     }
     cairo_move_to(context_, dotCentreX(run.column), dotCentreY(run.row));
     cairo_line_to(context_, dotCentreX(run.column + run.length - 1), dotCentreY(run.row));
-  }
-
-  void addDotText(const TextRun& run) {
-    textDots_.clear();
-    dots_->appendDots(run, textDots_);
-    for (const TextDot& dot : textDots_) {
-      const double row = dot.halfRow / 2.0;
-      if (onSheet(paper_, row)) {
-        addDot(dot.column, row);
-      }
-    }
   }
 
   void showCleanText(const TextRun& run) {
@@ -194,9 +177,7 @@ class PageDrawing {
 
   cairo_t* context_;
   const Paper& paper_;
-  const std::optional<DotFont>& dots_;
   cairo_font_face_t* clean_;
-  std::vector<TextDot> textDots_;
 };
 
 }  // namespace
@@ -235,8 +216,7 @@ cairo_status_t writeOut(void* closure, const unsigned char* data, unsigned int l
 // Each page drawn and shown, which writes it out.
 class CairoPdfPages : public PdfPages {
  public:
-  CairoPdfPages(const Paper& paper, const std::optional<DotFont>& dots, cairo_font_face_t* clean,
-                PdfOutput output)
+  CairoPdfPages(const Paper& paper, cairo_font_face_t* clean, PdfOutput output)
       : output_(std::move(output)),
         surface_(cairo_pdf_surface_create_for_stream(writeOut, &output_, paper.widthPoints,
                                                      paper.heightPoints)) {
@@ -245,7 +225,7 @@ class CairoPdfPages : public PdfPages {
     cairo_pdf_surface_set_metadata(surface_.get(), CAIRO_PDF_METADATA_CREATE_DATE, "");
     cairo_pdf_surface_set_metadata(surface_.get(), CAIRO_PDF_METADATA_MOD_DATE, "");
     context_.reset(cairo_create(surface_.get()));
-    drawing_.emplace(context_.get(), paper, dots, clean);
+    drawing_.emplace(context_.get(), paper, clean);
   }
 
   // A document dropped before finish(), as a failed run drops it, writes
@@ -281,7 +261,7 @@ std::unique_ptr<PdfPages> PageRenderer::pdfPages(PdfOutput output) const {
   if (fonts_->dots) {
     return std::make_unique<DotPdfPages>(paper_, *fonts_->dots, std::move(output));
   }
-  return std::make_unique<CairoPdfPages>(paper_, fonts_->dots, fonts_->clean, std::move(output));
+  return std::make_unique<CairoPdfPages>(paper_, fonts_->clean, std::move(output));
 }
 
 std::vector<std::uint8_t> PageRenderer::pdf(std::span<const Page> pages) const {
@@ -305,7 +285,7 @@ std::vector<std::uint8_t> PageRenderer::png(const Page& page, int dotsPerInch) c
   if (fonts_->clean != nullptr) {
     ContextPointer context(cairo_create(raster_->clearedSurface()));
     cairo_scale(context.get(), dotsPerInch / 72.0, dotsPerInch / 72.0);
-    PageDrawing(context.get(), paper_, fonts_->dots, fonts_->clean).drawCleanText(page);
+    PageDrawing(context.get(), paper_, fonts_->clean).drawCleanText(page);
     check(cairo_status(context.get()), "PNG");
   }
   InkPng png(raster_->width(), raster_->height());
