@@ -79,7 +79,6 @@ class StagedFile {
 
  private:
   friend class Commit;
-  void stage(const Filler& fill, Replacing how);
   void forget();
 
   std::filesystem::path target_;

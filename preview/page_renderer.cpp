@@ -4,7 +4,6 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
-#include <cmath>
 #include <optional>
 #include <stdexcept>
 
