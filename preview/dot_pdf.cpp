@@ -45,7 +45,7 @@ std::string deflated(const std::string& content) {
 
 }  // namespace
 
-DotPdf::DotPdf(const Paper& paper, Output output) : paper_(paper), output_(std::move(output)) {
+DotPdf::DotPdf(const Paper& paper, PdfOutput output) : paper_(paper), output_(std::move(output)) {
   write("%PDF-1.5\n%\xb5\xed\xae\xfb\n");
   offsets_.push_back(0);  // the page tree, written last
 }

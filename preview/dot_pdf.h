@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +25,7 @@ namespace qvchart::preview {
 // pages give the same bytes: there is no date.
 class DotPdf {
  public:
-  using Output = std::function<void(std::string_view)>;
-
-  DotPdf(const Paper& paper, Output output);
+  DotPdf(const Paper& paper, PdfOutput output);
   DotPdf(const DotPdf&) = delete;
   DotPdf& operator=(const DotPdf&) = delete;
 
@@ -43,7 +40,7 @@ class DotPdf {
   void appendPoint(double column, double row, std::string_view operators);
 
   Paper paper_;
-  Output output_;
+  PdfOutput output_;
   std::size_t written_ = 0;
   std::vector<std::size_t> offsets_;  // of object 1, 2, ...; 0 until written
   std::vector<std::size_t> pageObjects_;
