@@ -12,14 +12,13 @@ std::string_view markOf(OwnName kind) {
   return kind == OwnName::staged ? ".qvchart-staged" : ".qvchart-old";
 }
 
-// The characters mkstemp puts in place of XXXXXX.
-bool isUniquePart(std::string_view part) {
-  return std::all_of(part.begin(), part.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-  });
-}
-
 }  // namespace
+
+bool isUniquePart(std::string_view part) {
+  return part.size() == uniqueLength && std::all_of(part.begin(), part.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+         });
+}
 
 std::filesystem::path besideFile(const std::filesystem::path& file, std::string_view ending) {
   const std::filesystem::path folder =

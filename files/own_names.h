@@ -11,6 +11,10 @@ namespace qvchart::files {
 // own names below.
 std::filesystem::path besideFile(const std::filesystem::path& file, std::string_view ending);
 
+// Whether `part` is what mkstemp and mkdtemp put in place of XXXXXX: six
+// letters or digits.
+bool isUniquePart(std::string_view part);
+
 // The files a writer keeps beside the file it writes: its new contents while
 // they are staged, and its old file while a commit is under way. Each is
 // .NAME.XXXXXX (six letters or digits) and a mark no user's file ends in

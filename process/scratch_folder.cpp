@@ -10,18 +10,13 @@
 #include <cerrno>
 #include <system_error>
 
+#include "files/own_names.h"
+
 namespace qvchart::process {
 namespace {
 
 // What only this program puts at the end of its scratch folders' names.
 constexpr std::string_view scratchMark = ".qvchart-scratch";
-
-// The characters mkdtemp puts in place of XXXXXX.
-bool isTemporaryPart(std::string_view part) {
-  return part.size() == 6 && std::all_of(part.begin(), part.end(), [](char c) {
-           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-         });
-}
 
 // Whether `file` is NAME.XXXXXX and the mark.
 bool isScratchName(std::string_view file, std::string_view name) {
@@ -30,7 +25,7 @@ bool isScratchName(std::string_view file, std::string_view name) {
   }
   file.remove_prefix(name.size());
   file.remove_suffix(scratchMark.size());
-  return file.starts_with('.') && isTemporaryPart(file.substr(1));
+  return file.starts_with('.') && files::isUniquePart(file.substr(1));
 }
 
 // A folder of this user's that nobody holds, open and locked; -1 for any
