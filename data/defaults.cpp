@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/quoted.h"
+#include "files/owned_descriptor.h"
 
 namespace qvchart::data {
 namespace {
@@ -125,19 +126,6 @@ bool isControlByte(unsigned char c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
-// Closes the descriptor however the reading ends.
-class OpenFile {
- public:
-  explicit OpenFile(int fd) : fd_(fd) {}
-  ~OpenFile() { ::close(fd_); }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 std::string systemReason(int error) {
   return error != 0 ? std::strerror(error) : "unknown error";
 }
@@ -193,10 +181,10 @@ DefaultsFileResult readDefaultsFile(const std::filesystem::path& file,
     }
     return DefaultsError{"cannot be opened: " + systemReason(errno)};
   }
-  const OpenFile opened(fd);
+  const files::OwnedDescriptor opened(fd);
   // One byte more than is read tells whether the file goes on.
   std::variant<std::string, int> contents =
-      readUpTo(opened.fd(), defaultsReadLimit + 1, whileInterrupted);
+      readUpTo(opened.get(), defaultsReadLimit + 1, whileInterrupted);
   if (const int* error = std::get_if<int>(&contents)) {
     return DefaultsError{"cannot be read: " + systemReason(*error)};
   }

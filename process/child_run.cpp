@@ -12,27 +12,11 @@
 #include <span>
 
 #include "files/descriptor_write.h"
+#include "files/owned_descriptor.h"
 #include "process/ending_signals.h"
 
 namespace qvchart::process {
 namespace {
-
-// A descriptor closed when it goes out of scope.
-class OwnedFd {
- public:
-  explicit OwnedFd(int fd) : fd_(fd) {}
-  ~OwnedFd() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::error_code systemError(int error) {
   return {error, std::generic_category()};
@@ -169,7 +153,7 @@ class Runner {
 std::variant<RunOutcome, std::error_code> runToEnd(const TimedRun& run) {
   const EndingSignalsHeld held;
   const sigset_t ending = endingSignalSet();
-  const OwnedFd signals(::signalfd(-1, &ending, SFD_CLOEXEC | SFD_NONBLOCK));
+  const files::OwnedDescriptor signals(::signalfd(-1, &ending, SFD_CLOEXEC | SFD_NONBLOCK));
   if (signals.get() < 0) {
     return systemError(errno);
   }
@@ -185,7 +169,7 @@ std::variant<RunOutcome, std::error_code> runToEnd(const TimedRun& run) {
   ChildProcess& child = std::get<ChildProcess>(started);
   // The system call itself: this C library's header declares it without C
   // linkage.
-  const OwnedFd exited(static_cast<int>(::syscall(SYS_pidfd_open, child.pid(), 0)));
+  const files::OwnedDescriptor exited(static_cast<int>(::syscall(SYS_pidfd_open, child.pid(), 0)));
   if (exited.get() < 0) {
     return systemError(errno);
   }
