@@ -68,4 +68,33 @@ int writeAll(int fd, std::span<const std::uint8_t> bytes, HeldSignals held) {
   return 0;
 }
 
+DescriptorBuffer::DescriptorBuffer(int fd) : fd_(fd) {
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+}
+
+DescriptorBuffer::int_type DescriptorBuffer::overflow(int_type c) {
+  if (!drain()) {
+    return traits_type::eof();
+  }
+  if (!traits_type::eq_int_type(c, traits_type::eof())) {
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+  }
+  return traits_type::not_eof(c);
+}
+
+int DescriptorBuffer::sync() {
+  return drain() ? 0 : -1;
+}
+
+bool DescriptorBuffer::drain() {
+  if (error_ == 0) {
+    const auto* start = reinterpret_cast<const std::uint8_t*>(pbase());
+    error_ = writeAll(fd_, {start, static_cast<std::size_t>(pptr() - pbase())},
+                      HeldSignals::brokenPipeAndSizeLimit);
+  }
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+  return error_ == 0;
+}
+
 }  // namespace qvchart::files

@@ -2,8 +2,10 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <span>
+#include <streambuf>
 
 namespace qvchart::files {
 
@@ -22,5 +24,32 @@ ssize_t writeHoldingBack(int fd, std::span<const std::uint8_t> bytes, HeldSignal
 // Every byte of `bytes` written so, interrupted writes tried again: 0, or
 // the errno of the write that failed.
 int writeAll(int fd, std::span<const std::uint8_t> bytes, HeldSignals held);
+
+// An output stream buffer over a descriptor, drained by writeAll holding
+// back SIGPIPE and SIGXFSZ: a file past the size limit, or a pipe or FIFO
+// whose reader has gone, shows as EFBIG or EPIPE, not as the end of the
+// program. The first failed write is kept and every later one skipped; the
+// stream is bad from then on. A descriptor of -1 (an output that was closed)
+// fails as EBADF once anything is written to it.
+class DescriptorBuffer : public std::streambuf {
+ public:
+  explicit DescriptorBuffer(int fd);
+  DescriptorBuffer(const DescriptorBuffer&) = delete;
+  DescriptorBuffer& operator=(const DescriptorBuffer&) = delete;
+
+  // The errno of the first write that failed; 0 while none has.
+  int error() const { return error_; }
+
+ protected:
+  int_type overflow(int_type c) override;
+  int sync() override;
+
+ private:
+  bool drain();
+
+  int fd_;
+  int error_ = 0;
+  std::array<char, 1 << 16> buffer_{};
+};
 
 }  // namespace qvchart::files

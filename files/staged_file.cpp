@@ -7,12 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <ostream>
 #include <set>
-#include <streambuf>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -29,47 +28,9 @@ namespace qvchart::files {
 
 namespace {
 
-// An output stream buffer over a file descriptor; the first failed write is
-// kept and every later one skipped. A file past the size limit, or a FIFO
-// whose reader has gone, shows as EFBIG or EPIPE, not as the end of the
-// program with a temporary file left behind.
-class FdBuffer : public std::streambuf {
- public:
-  explicit FdBuffer(int fd) : fd_(fd) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
-  int error() const { return error_; }
-
- protected:
-  int_type overflow(int_type c) override {
-    if (!drain()) {
-      return traits_type::eof();
-    }
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      *pptr() = traits_type::to_char_type(c);
-      pbump(1);
-    }
-    return traits_type::not_eof(c);
-  }
-  int sync() override { return drain() ? 0 : -1; }
-
- private:
-  bool drain() {
-    if (error_ == 0) {
-      const auto* start = reinterpret_cast<const std::uint8_t*>(pbase());
-      error_ = writeAll(fd_, {start, static_cast<std::size_t>(pptr() - pbase())},
-                        HeldSignals::brokenPipeAndSizeLimit);
-    }
-    setp(buffer_.data(), buffer_.data() + buffer_.size());
-    return error_ == 0;
-  }
-
-  int fd_;
-  int error_ = 0;
-  std::array<char, 1 << 16> buffer_{};
-};
-
 // Runs `fill` into fd; 0, or the errno of the write that failed.
 int filled(int fd, const Filler& fill) {
-  FdBuffer buffer(fd);
+  DescriptorBuffer buffer(fd);
   std::ostream out(&buffer);
   fill(out);
   out.flush();

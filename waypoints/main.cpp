@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "files/descriptor_write.h"
 #include "waypoints/commands.h"
 #include "waypoints/standard_output.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  qvchart::waypoints::DescriptorOutput standardOutput(STDOUT_FILENO,
-                                                      qvchart::waypoints::standardStreamsOpened());
+  qvchart::files::DescriptorBuffer standardOutput(
+      qvchart::waypoints::standardStreamsOpened() ? -1 : STDOUT_FILENO);
   std::ostream out(&standardOutput);
   try {
     return qvchart::waypoints::runCommand(args, out, std::cerr,
