@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "files/staged_file.h"
+#include "program_peak.h"
 #include "tests/support/environment_setting.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/process_state.h"
@@ -34,21 +35,7 @@ using testing_support::writeFile;
 
 // Starts qvwaypoints with `args`, its output and errors into `log`.
 pid_t start(const std::vector<std::string>& args, const std::filesystem::path& log) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    std::vector<char*> argv{const_cast<char*>("qvwaypoints")};
-    for (const std::string& arg : args) {
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    if (std::freopen(log.c_str(), "w", stdout) == nullptr ||
-        ::dup2(STDOUT_FILENO, STDERR_FILENO) < 0) {
-      ::_exit(126);
-    }
-    ::execv(QVWAYPOINTS_PROGRAM, argv.data());
-    ::_exit(127);
-  }
-  return child;
+  return fixtures::startQvwaypoints(args, log.string(), fixtures::Logged::outputAndErrors);
 }
 
 std::string csvOf(const std::string& prefix, int rows) {
