@@ -7,7 +7,6 @@
 
 #include "base/fatal_error.h"
 #include "cli/command_line.h"
-#include "formats/format_table.h"
 #include "tests/support/temporary_folder.h"
 #include "waypoint_fixtures.h"
 #include "waypoints/commands.h"
@@ -36,23 +35,6 @@ inline Outcome run(std::vector<std::string> args, const Environment& environment
   result.out = out.str();
   result.err = err.str();
   return result;
-}
-
-// The formats of the table (those read, with `readOnly`; not a family, with
-// `ownOnly`) as a usage error lists what --format takes: "gpx, csv, kml,
-// geojson or gpsbabel:NAME".
-inline std::string formatChoices(bool readOnly = false, bool ownOnly = false) {
-  std::vector<std::string> names;
-  for (const formats::WaypointFormat& format : formats::waypointFormats()) {
-    if ((format.reader || !readOnly) && (format.familyPrefix.empty() || !ownOnly)) {
-      names.push_back(formats::commandLineName(format));
-    }
-  }
-  std::string choices = names.front();
-  for (std::size_t i = 1; i < names.size(); ++i) {
-    choices += (i + 1 == names.size() ? " or " : ", ") + names[i];
-  }
-  return choices;
 }
 
 // Records whose every field a round trip must keep: dd.mmss doubles that

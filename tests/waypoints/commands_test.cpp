@@ -12,6 +12,7 @@
 #include "tests/support/temporary_folder.h"
 #include "tests/support/tool_needs.h"
 #include "waypoint_fixtures.h"
+#include "waypoints/command_shared.h"
 #include "waypoints/record_files.h"
 
 namespace qvchart::waypoints {
@@ -34,7 +35,7 @@ using testing_support::writeFile;
 std::vector<std::string> formatsReadAndWritten() {
   std::vector<std::string> endings;
   for (const formats::WaypointFormat& format : formats::waypointFormats()) {
-    if (format.reader && format.familyPrefix.empty()) {
+    if (ownReadable(format)) {
       endings.emplace_back(format.extensions.front());
     }
   }
@@ -723,15 +724,15 @@ TEST(CommandLine, HelpAndUsageErrors) {
        "qvwaypoints: --datum is wgs84, wgs72 or nad27, not nad83\n"},
       {{"import", "--format"}, "qvwaypoints: --format needs a value\n"},
       {{"export", "L.DAT", "spots.txt"},
-       "qvwaypoints: cannot tell the format of spots.txt from its name; give --format " +
-           fixtures::formatChoices() + "\n"},
+       "qvwaypoints: cannot tell the format of spots.txt from its name; give --format gpx, csv, "
+       "kml, geojson or gpsbabel:NAME\n"},
       {{"export", "L.DAT", "-"},
-       "qvwaypoints: cannot tell the format of standard output from its name; give --format " +
-           fixtures::formatChoices() + "\n"},
+       "qvwaypoints: cannot tell the format of standard output from its name; give --format "
+       "gpx, csv, kml, geojson or gpsbabel:NAME\n"},
       {{"export", "--format", "shapefile", "L.DAT", "-"},
-       "qvwaypoints: --format is " + fixtures::formatChoices() + ", not shapefile\n"},
+       "qvwaypoints: --format is gpx, csv, kml, geojson or gpsbabel:NAME, not shapefile\n"},
       {{"export", "--format", "gpsbabel:", "L.DAT", "-"},
-       "qvwaypoints: --format is " + fixtures::formatChoices() + ", not gpsbabel:\n"},
+       "qvwaypoints: --format is gpx, csv, kml, geojson or gpsbabel:NAME, not gpsbabel:\n"},
       {{"import", "--west-positive", "--format", "json", "spots", "L.DAT"},
        "qvwaypoints: --west-positive is for CSV sources; GeoJSON longitudes are east positive\n"},
       {{"import", "--west-positive", "spots.json", "L.DAT"},

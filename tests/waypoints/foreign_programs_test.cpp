@@ -293,8 +293,7 @@ TEST(Gpsbabel, FilesNotReadAreNamedWithTheWayToReadThem) {
        cli::exitFailure,
        folder.file("notes.txt") +
            ": not a format qvwaypoints reads itself; try --format gpsbabel:NAME (a format "
-           "\"gpsbabel -^3\" lists), or " +
-           fixtures::formatChoices(true, true)},
+           "\"gpsbabel -^3\" lists), or gpx, csv, kml or geojson"},
       {{"--format", "gpsbabel:lowrance", gdb},
        cli::exitUsage,
        "qvwaypoints: gpsbabel has no file format lowrance (\"gpsbabel -^3\" lists them)\n"},
