@@ -100,16 +100,6 @@ struct NoticedRun {
     return std::string(sink.taken.bytes().begin(), sink.taken.bytes().end());
   }
 
-  std::vector<console::Screen> keyWaitScreens() const {
-    std::vector<console::Screen> screens;
-    for (const auto& moment : fixture.terminal.moments()) {
-      if (moment.kind == testing_support::ScriptedTerminal::Moment::Kind::keyWait) {
-        screens.push_back(moment.screen);
-      }
-    }
-    return screens;
-  }
-
   SessionFixture fixture;
   TestClock clock;
   PrinterNotReadyNotice notice;
@@ -155,7 +145,7 @@ TEST(PrinterNotReadyNotice, ShowsOnRow25AfterFiveSecondsAndGoesWhenTheBytesGo) {
     EXPECT_EQ(waits[slice].cursorRow, waits[48].cursorRow);
     EXPECT_EQ(waits[slice].cursorColumn, waits[48].cursorColumn);
   }
-  const console::Screen atKey = run.keyWaitScreens().at(0);
+  const console::Screen atKey = run.fixture.terminal.keyWaitScreens().at(0);
   EXPECT_EQ(atKey.text(), screenOf(menuRows(" 0 ")));
   EXPECT_EQ(atKey.cells[24], waits[48].cells[24]);
   EXPECT_EQ(run.printed(), "\r\n");
@@ -173,8 +163,8 @@ TEST(PrinterNotReadyNotice, EachWriteCountsItsOwnWaitAndNoByteIsLost) {
   held.sink.stall(150, 60);
   held.run("25");
   EXPECT_EQ(held.printed(), steady.printed());
-  const std::vector<console::Screen> steadyWaits = steady.keyWaitScreens();
-  const std::vector<console::Screen> heldWaits = held.keyWaitScreens();
+  const std::vector<console::Screen> steadyWaits = steady.fixture.terminal.keyWaitScreens();
+  const std::vector<console::Screen> heldWaits = held.fixture.terminal.keyWaitScreens();
   ASSERT_EQ(heldWaits.size(), steadyWaits.size());
   for (std::size_t i = 0; i < heldWaits.size(); ++i) {
     EXPECT_EQ(heldWaits[i].text(), steadyWaits[i].text()) << "key wait " << i;

@@ -121,17 +121,6 @@ TEST(RunSession, KeepsTheNotesForTheEndWhetherItHandsOverOrNot) {
   }
 }
 
-// The screen at each key wait of the session.
-std::vector<console::Screen> keyWaitScreens(const testing_support::ScriptedTerminal& terminal) {
-  std::vector<console::Screen> screens;
-  for (const auto& moment : terminal.moments()) {
-    if (moment.kind == testing_support::ScriptedTerminal::Moment::Kind::keyWait) {
-      screens.push_back(moment.screen);
-    }
-  }
-  return screens;
-}
-
 // A spool command that fails once it has the chart (the second write: the
 // menu's empty line is the first) is shown on row 25 from the menu after
 // the chart on, and said again at the end.
@@ -144,7 +133,7 @@ TEST(RunSession, ASpoolCommandInTroubleIsShownAtOnceAndSaidAtTheEnd) {
   EXPECT_EQ(runSession(fixture.terminal, fixture.folder.path(), {2024, 3, 15}, loggingPrinter(log),
                        report),
             Sibling::qv);
-  const std::vector<console::Screen> waits = keyWaitScreens(fixture.terminal);
+  const std::vector<console::Screen> waits = fixture.terminal.keyWaitScreens();
   ASSERT_EQ(waits.size(), 2u);
   EXPECT_EQ(waits[0].rowText(25), std::string(80, ' '));
   EXPECT_EQ(waits[1].rowText(25), printerTroubleText(log.troubleReason));
@@ -164,7 +153,7 @@ TEST(RunSession, TroubleThatEndsTheSessionIsNotSaidTwice) {
   EXPECT_THROW(runSession(fixture.terminal, fixture.folder.path(), {2024, 3, 15},
                           loggingPrinter(log), report),
                base::FatalError);
-  EXPECT_EQ(keyWaitScreens(fixture.terminal).at(0).rowText(25),
+  EXPECT_EQ(fixture.terminal.keyWaitScreens().at(0).rowText(25),
             printerTroubleText(log.troubleReason));
   EXPECT_EQ(report.notes, std::vector<std::string>{});
   EXPECT_EQ(log.cancels, 1);

@@ -64,10 +64,8 @@ InProcessRun runInProcess(const std::filesystem::path& dataFolder, const std::st
                                     }};
   app::SessionReport report;
   app::runSession(terminal, copy.path(), date, printer, report);
-  for (const auto& moment : terminal.moments()) {
-    if (moment.kind == testing_support::ScriptedTerminal::Moment::Kind::keyWait) {
-      run.screensAtKeyWaits.push_back(rowsOf(moment.screen));
-    }
+  for (const console::Screen& screen : terminal.keyWaitScreens()) {
+    run.screensAtKeyWaits.push_back(rowsOf(screen));
   }
   return run;
 }

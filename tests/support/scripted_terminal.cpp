@@ -78,4 +78,14 @@ void ScriptedTerminal::pause(std::chrono::milliseconds duration, const Screen& s
   moments_.push_back(Moment{Moment::Kind::pause, screen, duration});
 }
 
+std::vector<Screen> ScriptedTerminal::keyWaitScreens() const {
+  std::vector<Screen> screens;
+  for (const Moment& moment : moments_) {
+    if (moment.kind == Moment::Kind::keyWait) {
+      screens.push_back(moment.screen);
+    }
+  }
+  return screens;
+}
+
 }  // namespace qvchart::testing_support

@@ -59,6 +59,8 @@ class ScriptedTerminal : public console::Terminal {
   void setWaitTask(std::function<void()> task) override { waitTask_ = std::move(task); }
 
   const std::vector<Moment>& moments() const { return moments_; }
+  // The screen at each key wait, in turn.
+  std::vector<console::Screen> keyWaitScreens() const;
   int beepCount() const { return beepCount_; }
   int pollCount() const { return pollCount_; }
   int presentCount() const { return presentCount_; }
