@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "page_strokes.h"
 #include "tests/support/fixture_chart_page.h"
 
 namespace qvchart::preview {
@@ -19,8 +20,7 @@ struct Image {
   std::vector<std::uint8_t> coverage;
 };
 
-// The page as cairo strokes it in one path on the whole sheet: every run of
-// the bit image, and every dot of the text as a lone dot.
+// The page as cairo strokes it in one path on the whole sheet.
 Image strokedByCairo(const Page& page, const DotFont& font, int dpi) {
   const double scale = dpi / 72.0;
   Image image{static_cast<int>(std::lround(letterPaper.widthPoints * scale)),
@@ -29,28 +29,7 @@ Image strokedByCairo(const Page& page, const DotFont& font, int dpi) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, image.width, image.height);
   cairo_t* context = cairo_create(surface);
   cairo_scale(context, scale, scale);
-  cairo_set_line_width(context, dotDiameterPoints);
-  cairo_set_line_cap(context, CAIRO_LINE_CAP_ROUND);
-  const auto dot = [context](double column, double row) {
-    cairo_move_to(context, dotCentreX(column), dotCentreY(row));
-    cairo_close_path(context);
-  };
-  for (const DotRun& run : page.dots.runs()) {
-    if (run.length == 1) {
-      dot(run.column, run.row);
-      continue;
-    }
-    cairo_move_to(context, dotCentreX(run.column), dotCentreY(run.row));
-    cairo_line_to(context, dotCentreX(run.column + run.length - 1), dotCentreY(run.row));
-  }
-  std::vector<TextDot> textDots;
-  for (const TextRun& run : page.text) {
-    font.appendDots(run, textDots);
-  }
-  for (const TextDot& textDot : textDots) {
-    dot(textDot.column, textDot.halfRow / 2.0);
-  }
-  cairo_stroke(context);
+  fixtures::strokePageDots(context, page, font);
   cairo_destroy(context);
   cairo_surface_flush(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/fatal_error.h"
+#include "page_strokes.h"
 #include "preview/dot_font.h"
 #include "tests/support/expect_throw.h"
 #include "tests/support/fixture_chart_page.h"
@@ -175,33 +176,13 @@ TEST(Pdf, LoneDotsComeOutAsStrokesOfNoLengthPixelForPixel) {
   }
 }
 
-// The page as cairo strokes it in one path: every run of the bit image, and
-// every dot of the text as a lone dot.
+// The page as cairo strokes it in one path, on a page of PDF.
 std::vector<std::uint8_t> cairoStrokes(const Page& page) {
   std::vector<std::uint8_t> out;
   cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
       appendTo, &out, letterPaper.widthPoints, letterPaper.heightPoints);
   cairo_t* context = cairo_create(surface);
-  cairo_set_line_width(context, dotDiameterPoints);
-  cairo_set_line_cap(context, CAIRO_LINE_CAP_ROUND);
-  std::vector<TextDot> textDots;
-  for (const TextRun& run : page.text) {
-    DotFont().appendDots(run, textDots);
-  }
-  std::vector<DotRun> runs = page.dots.runs();
-  for (const TextDot& dot : textDots) {
-    runs.push_back({dot.halfRow, dot.column, 0});
-  }
-  for (const DotRun& run : runs) {
-    const double row = run.length == 0 ? run.row / 2.0 : run.row;
-    cairo_move_to(context, dotCentreX(run.column), dotCentreY(row));
-    if (run.length <= 1) {
-      cairo_close_path(context);
-    } else {
-      cairo_line_to(context, dotCentreX(run.column + run.length - 1), dotCentreY(row));
-    }
-  }
-  cairo_stroke(context);
+  fixtures::strokePageDots(context, page, DotFont());
   cairo_show_page(context);
   cairo_destroy(context);
   cairo_surface_finish(surface);
