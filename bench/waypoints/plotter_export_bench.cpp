@@ -31,29 +31,12 @@
 
 #include "bench/support/ratio_reporter.h"
 #include "formats/gpx.h"
+#include "full_file.h"
 #include "waypoints/commands.h"
 #include "waypoints/record_files.h"
 
 namespace qvchart::formats {
 namespace {
-
-std::vector<data::WaypointRecord> fullFile() {
-  std::vector<data::WaypointRecord> records;
-  for (std::size_t i = 0; i < data::largestRecordCount; ++i) {
-    data::WaypointRecord r;
-    r.latitude = 27.0 + static_cast<double>(i % 60) / 100.0 + static_cast<double>(i % 59) / 1e4;
-    r.longitude = 82.0 + static_cast<double>(i % 57) / 100.0 + static_cast<double>(i % 53) / 1e4;
-    r.textA = "SPOT " + std::to_string(i);
-    r.code = "A" + std::to_string(i % 100);
-    r.spotType = static_cast<std::int16_t>(1 + i % 8);
-    r.textB = "comment & more <text>";
-    r.textC = "description of the place";
-    r.tdFirst = 14000.0 + static_cast<double>(i % 1000) / 10.0;
-    r.tdSecond = 44000.0 + static_cast<double>(i % 997) / 10.0;
-    records.push_back(r);
-  }
-  return records;
-}
 
 // The files every benchmark works on, made once.
 struct Files {
@@ -70,7 +53,7 @@ const Files& files() {
     std::filesystem::create_directories(f.folder);
     f.waypointFile = f.folder / "LOCATION.DAT";
     f.plainGpx = f.folder / "plain.gpx";
-    const std::vector<data::WaypointRecord> records = fullFile();
+    const std::vector<data::WaypointRecord> records = bench::fullFile(true);
     std::ofstream(f.waypointFile, std::ios::binary) << waypoints::encodeRecords(records);
     std::ofstream gpx(f.plainGpx, std::ios::binary);
     writePlainGpx(recordsOf(records), Datum::wgs84, "LOCATION.DAT", gpx);

@@ -31,6 +31,7 @@
 #include "formats/gpx.h"
 #include "formats/kml_geojson.h"
 #include "formats/record_mapping.h"
+#include "full_file.h"
 #include "tests/support/written_export.h"
 #include "waypoints/record_files.h"
 
@@ -40,24 +41,8 @@ namespace {
 using testing_support::WaypointWriter;
 using testing_support::writtenExport;
 
-std::vector<data::WaypointRecord> fullFile() {
-  std::vector<data::WaypointRecord> records;
-  for (std::size_t i = 0; i < data::largestRecordCount; ++i) {
-    data::WaypointRecord r;
-    r.latitude = 27.0 + static_cast<double>(i % 60) / 100.0 + static_cast<double>(i % 59) / 1e4;
-    r.longitude = 82.0 + static_cast<double>(i % 57) / 100.0 + static_cast<double>(i % 53) / 1e4;
-    r.textA = "SPOT " + std::to_string(i);
-    r.code = "A" + std::to_string(i % 100);
-    r.spotType = static_cast<std::int16_t>(1 + i % 8);
-    r.textB = "comment & more <text>";
-    r.textC = "description of the place";
-    records.push_back(r);
-  }
-  return records;
-}
-
 const std::vector<data::WaypointRecord>& records() {
-  static const std::vector<data::WaypointRecord> all = fullFile();
+  static const std::vector<data::WaypointRecord> all = bench::fullFile(false);
   return all;
 }
 
