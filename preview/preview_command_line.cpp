@@ -11,7 +11,6 @@
 #include <numeric>
 #include <optional>
 #include <ostream>
-#include <set>
 
 #include "base/fatal_error.h"
 #include "cli/command_line.h"
@@ -252,14 +251,12 @@ class PageStream {
 // into the same files never each hold a lock the other waits for. With
 // noWait, a file another run holds fails the run instead.
 void holdOutputs(const std::vector<std::string>& names, bool noWait,
-                 std::vector<files::HeldTarget>& held, std::set<std::filesystem::path>& lockFiles,
-                 std::ostream& err) {
+                 std::vector<files::HeldTarget>& held, std::ostream& err) {
   std::vector<std::filesystem::path> targets;
   for (const std::string& name : names) {
     // A file held already for an earlier page, by this name or through a
     // link, is not taken again: the flock would wait for itself.
-    if (lockFiles.insert(std::filesystem::weakly_canonical(files::TargetLock::lockFile(name)))
-            .second) {
+    if (!files::holdsLock(name)) {
       targets.emplace_back(name);
     }
   }
@@ -433,7 +430,7 @@ class Outputs {
     for (std::size_t output : pngSets_) {
       names.push_back(pngPageName(options_.outputs[output], number));
     }
-    holdOutputs(names, options_.noWait, held_, lockFiles_, err_);
+    holdOutputs(names, options_.noWait, held_, err_);
     for (const std::string& name : names) {
       refuseTheInput(name, source_);
     }
@@ -518,7 +515,6 @@ class Outputs {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> spool_{nullptr, std::fclose};
   std::optional<PngPages> pngPages_;
   std::vector<files::HeldTarget> held_;
-  std::set<std::filesystem::path> lockFiles_;
   std::size_t first_ = std::numeric_limits<std::size_t>::max();  // the first page held
   std::vector<std::ostream*> pdfSinks_;
   std::unique_ptr<PdfPages> pdf_;
