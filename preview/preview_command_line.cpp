@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <functional>
 #include <future>
-#include <limits>
 #include <numeric>
 #include <optional>
 #include <ostream>
@@ -373,11 +372,9 @@ class Outputs {
     }
     hold(names, number);
     stagePdfs(0, [&] {
-      std::optional<Page> page = std::move(first);
-      for (; page; page = next(), ++number) {
-        if (number > first_) {
-          hold({}, number);
-        }
+      add(std::move(first), number);
+      for (std::optional<Page> page = next(); page; page = next()) {
+        hold({}, ++number);
         add(std::move(*page), number);
       }
       while (!rendering_.empty()) {
@@ -434,7 +431,6 @@ class Outputs {
     for (const std::string& name : names) {
       refuseTheInput(name, source_);
     }
-    first_ = std::min(first_, number);
   }
 
   // The PDF files staged one inside the other, the last around `body`,
@@ -515,7 +511,6 @@ class Outputs {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> spool_{nullptr, std::fclose};
   std::optional<PngPages> pngPages_;
   std::vector<files::HeldTarget> held_;
-  std::size_t first_ = std::numeric_limits<std::size_t>::max();  // the first page held
   std::vector<std::ostream*> pdfSinks_;
   std::unique_ptr<PdfPages> pdf_;
   std::deque<Rendering> rendering_;
