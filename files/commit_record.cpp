@@ -104,7 +104,7 @@ int undo(const std::filesystem::path& replaced, const CommitStep& step, bool& ch
   if (!uniquePartOf(replaced, step.backup, OwnName::old)) {
     return 0;
   }
-  const std::filesystem::path backup = besideFile(replaced, "").parent_path() / step.backup;
+  const std::filesystem::path backup = folderOf(replaced) / step.backup;
   struct stat status {};
   if (::lstat(backup.c_str(), &status) != 0) {
     return 0;  // never made, or put back already

@@ -20,10 +20,12 @@ bool isUniquePart(std::string_view part) {
          });
 }
 
+std::filesystem::path folderOf(const std::filesystem::path& file) {
+  return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
 std::filesystem::path besideFile(const std::filesystem::path& file, std::string_view ending) {
-  const std::filesystem::path folder =
-      file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-  return folder / ("." + file.filename().string() + std::string(ending));
+  return folderOf(file) / ("." + file.filename().string() + std::string(ending));
 }
 
 std::filesystem::path ownName(const std::filesystem::path& file, std::string_view unique,

@@ -6,6 +6,9 @@
 
 namespace qvchart::files {
 
+// The folder `file` is in; "." for a name without one.
+std::filesystem::path folderOf(const std::filesystem::path& file);
+
 // The name .NAME`ending` beside `file`, NAME its last part: where the files
 // that go with a file being written are, its lock file (.NAME.lock) and its
 // own names below.

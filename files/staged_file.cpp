@@ -52,9 +52,7 @@ std::string uniquePart(const std::filesystem::path& replaced, const std::string&
 // The folder `file` is in synced, so that a rename in it outlives a power
 // cut. 0 or the errno.
 int syncFolderOf(const std::filesystem::path& file) {
-  const std::filesystem::path folder =
-      file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-  const int fd = systemCalls().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  const int fd = systemCalls().open(folderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) {
     return errno;
   }
@@ -287,7 +285,7 @@ class Commit {
   };
 
   static std::filesystem::path backupOf(const Entry& entry) {
-    return besideFile(entry.file->replaced_, "").parent_path() / entry.step.backup;
+    return folderOf(entry.file->replaced_) / entry.step.backup;
   }
 
   // The old file kept by a second name; recorded first, so that whoever
@@ -335,7 +333,7 @@ class Commit {
   std::optional<std::pair<const Entry*, int>> syncFolders(bool goOn) const {
     std::set<std::filesystem::path> synced;
     for (const Entry& entry : entries_) {
-      const std::filesystem::path folder = besideFile(entry.file->replaced_, "").parent_path();
+      const std::filesystem::path folder = folderOf(entry.file->replaced_);
       if (!entry.moved || !synced.insert(folder).second) {
         continue;
       }
@@ -383,7 +381,7 @@ void commitTogether(std::span<StagedFile> staged) {
 
 std::vector<std::filesystem::path> removeLeftovers(const std::filesystem::path& target) {
   const std::filesystem::path replaced = namedFile(target);
-  const std::filesystem::path folder = besideFile(replaced, "").parent_path();
+  const std::filesystem::path folder = folderOf(replaced);
   std::vector<std::filesystem::path> removed;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
