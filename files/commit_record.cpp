@@ -90,6 +90,10 @@ std::vector<std::filesystem::path> companionsOf(std::string_view record) {
   return companions;
 }
 
+std::filesystem::path backupOf(const std::filesystem::path& replaced, const CommitStep& step) {
+  return folderOf(replaced) / step.backup;
+}
+
 int undo(const std::filesystem::path& replaced, const CommitStep& step, bool& changed) {
   if (step.backup.empty()) {
     if (identityOf(replaced) != step.created) {
@@ -104,7 +108,7 @@ int undo(const std::filesystem::path& replaced, const CommitStep& step, bool& ch
   if (!uniquePartOf(replaced, step.backup, OwnName::old)) {
     return 0;
   }
-  const std::filesystem::path backup = folderOf(replaced) / step.backup;
+  const std::filesystem::path backup = backupOf(replaced, step);
   struct stat status {};
   if (::lstat(backup.c_str(), &status) != 0) {
     return 0;  // never made, or put back already

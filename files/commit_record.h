@@ -40,6 +40,9 @@ std::vector<CommitStep> stepsOf(std::string_view record);
 std::string companionLine(const std::filesystem::path& target);
 std::vector<std::filesystem::path> companionsOf(std::string_view record);
 
+// Where the old file `step` keeps is, beside `replaced`.
+std::filesystem::path backupOf(const std::filesystem::path& replaced, const CommitStep& step);
+
 // Puts `replaced` (the file a target names) back as `step` found it: the old
 // file renamed back over the name, or the new file removed from it while it
 // is still the one the step made. A backup that is no name of this

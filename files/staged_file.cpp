@@ -285,7 +285,7 @@ class Commit {
   };
 
   static std::filesystem::path backupOf(const Entry& entry) {
-    return folderOf(entry.file->replaced_) / entry.step.backup;
+    return files::backupOf(entry.file->replaced_, entry.step);
   }
 
   // The old file kept by a second name; recorded first, so that whoever
