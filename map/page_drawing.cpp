@@ -563,42 +563,58 @@ using Context = std::unique_ptr<cairo_t, ContextGone>;
 
 }  // namespace
 
-PageReport drawMapPage(const MapContent& content, const Area& area, const Coastline& coastline,
-                       const PageSettings& settings, std::string& out) {
+std::variant<PageReport, std::string> drawMapPage(const MapContent& content, const Area& area,
+                                                  const Coastline& coastline,
+                                                  const PageSettings& settings, std::string& out) {
   out.clear();
   const Size page = paperSize(settings.paper, landscapeFor(area, settings.paper));
   PageReport report;
+  cairo_status_t status = CAIRO_STATUS_SUCCESS;
   if (settings.format == PageFormat::png) {
     const double scale = std::clamp(settings.dpi, fewestDpi, mostDpi) / pointsPerInch;
     const Surface surface(cairo_image_surface_create(
         CAIRO_FORMAT_RGB24, static_cast<int>(std::lround(page.width * scale)),
         static_cast<int>(std::lround(page.height * scale))));
-    {
+    status = cairo_surface_status(surface.get());
+    if (status == CAIRO_STATUS_SUCCESS) {
       const Context cr(cairo_create(surface.get()));
       cairo_scale(cr.get(), scale, scale);
       report = PageDrawing(cr.get(), content, area, coastline, page).draw();
+      status = cairo_status(cr.get());
     }
-    cairo_surface_write_to_png_stream(surface.get(), appendTo, &out);
-    return report;
-  }
-  Surface surface(
-      settings.format == PageFormat::pdf
-          ? cairo_pdf_surface_create_for_stream(appendTo, &out, page.width, page.height)
-          : cairo_svg_surface_create_for_stream(appendTo, &out, page.width, page.height));
-  if (settings.format == PageFormat::pdf) {
-    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, content.title.c_str());
-    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "qvwaypoints");
-    // No dates: the same map gives the same bytes.
-    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATE_DATE, "");
-    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_MOD_DATE, "");
+    if (status == CAIRO_STATUS_SUCCESS) {
+      status = cairo_surface_write_to_png_stream(surface.get(), appendTo, &out);
+    }
   } else {
-    cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_PT);
+    Surface surface(
+        settings.format == PageFormat::pdf
+            ? cairo_pdf_surface_create_for_stream(appendTo, &out, page.width, page.height)
+            : cairo_svg_surface_create_for_stream(appendTo, &out, page.width, page.height));
+    if (settings.format == PageFormat::pdf) {
+      cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE,
+                                     content.title.c_str());
+      cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "qvwaypoints");
+      // No dates: the same map gives the same bytes.
+      cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATE_DATE, "");
+      cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_MOD_DATE, "");
+    } else {
+      cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_PT);
+    }
+    {
+      const Context cr(cairo_create(surface.get()));
+      report = PageDrawing(cr.get(), content, area, coastline, page).draw();
+      status = cairo_status(cr.get());
+    }
+    cairo_surface_finish(surface.get());
+    if (status == CAIRO_STATUS_SUCCESS) {
+      status = cairo_surface_status(surface.get());
+    }
   }
-  {
-    const Context cr(cairo_create(surface.get()));
-    report = PageDrawing(cr.get(), content, area, coastline, page).draw();
+  if (status != CAIRO_STATUS_SUCCESS) {
+    // Whatever reached `out` is a page cut short.
+    out.clear();
+    return std::string("cannot draw the page: ") + cairo_status_to_string(status);
   }
-  cairo_surface_finish(surface.get());
   return report;
 }
 

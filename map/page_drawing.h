@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <variant>
 
 #include "map/coastline.h"
 #include "map/map_content.h"
@@ -35,8 +36,10 @@ struct PageReport {
   std::size_t labelsLeftOut = 0;
 };
 
-// The page's bytes in `out`.
-PageReport drawMapPage(const MapContent& content, const Area& area, const Coastline& coastline,
-                       const PageSettings& settings, std::string& out);
+// The page's bytes in `out`, or why cairo could not make them ("cannot draw
+// the page: out of memory"); then `out` is empty.
+std::variant<PageReport, std::string> drawMapPage(const MapContent& content, const Area& area,
+                                                  const Coastline& coastline,
+                                                  const PageSettings& settings, std::string& out);
 
 }  // namespace qvchart::map

@@ -299,8 +299,12 @@ int runMap(const MapOptions& options, std::ostream& out, std::ostream& err) {
     bytes = map::htmlPage(drawn.content, *area, surroundings, std::get<map::Coastline>(coastline),
                           std::get<map::LeafletFiles>(leaflet));
   } else {
-    report =
+    const auto drawnPage =
         map::drawMapPage(drawn.content, *area, std::get<map::Coastline>(coastline), page, bytes);
+    if (const auto* why = std::get_if<std::string>(&drawnPage)) {
+      throw base::FatalError(shownName(target, false), *why);
+    }
+    report = std::get<map::PageReport>(drawnPage);
   }
   if (toStandardOutput) {
     out << bytes;

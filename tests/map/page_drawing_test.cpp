@@ -4,12 +4,17 @@
 #include "map/page_drawing.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <pugixml.hpp>
 #include <regex>
 #include <string>
+#include <variant>
 
 #include "image.h"
 #include "map/symbols.h"
@@ -31,9 +36,10 @@ const Area wide{27.5, -83.4, 27.7, -82.4};
 std::string drawn(const MapContent& content, const Area& area, const Coastline& coastline,
                   PageSettings settings, PageReport* report = nullptr) {
   std::string bytes;
-  const PageReport made = drawMapPage(content, area, coastline, settings, bytes);
-  if (report) {
-    *report = made;
+  const auto made = drawMapPage(content, area, coastline, settings, bytes);
+  EXPECT_TRUE(std::holds_alternative<PageReport>(made));
+  if (report && std::holds_alternative<PageReport>(made)) {
+    *report = std::get<PageReport>(made);
   }
   return bytes;
 }
@@ -133,6 +139,45 @@ TEST(PageDrawing, ACrowdLeavesLabelsOutAndCountsThem) {
   EXPECT_LT(report.labelsLeftOut, 400u);
   drawn(fixtures::reefContent(), square, {}, {PageFormat::pdf, Paper::letter, 150}, &report);
   EXPECT_EQ(report.labelsLeftOut, 0u);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool addressSanitized = true;
+#else
+constexpr bool addressSanitized = false;
+#endif
+
+// Draws a letter page at 1200 dpi, 538 MB of pixels, where the process may
+// take only what it holds now and 64 MiB more; says on standard error what
+// drawMapPage gave and ends the process, status 0 if it was a failure that
+// left no bytes.
+[[noreturn]] void drawBeyondTheMemoryLimit(const MapContent& content) {
+  std::ifstream statm("/proc/self/statm");
+  rlim_t pages = 0;
+  statm >> pages;
+  const rlim_t most = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{64} << 20);
+  const rlimit limit{most, most};
+  if (!statm || ::setrlimit(RLIMIT_AS, &limit) != 0) {
+    std::_Exit(2);
+  }
+  std::string bytes = "left from before";
+  const auto page =
+      drawMapPage(content, square, {}, {PageFormat::png, Paper::letter, mostDpi}, bytes);
+  const auto* why = std::get_if<std::string>(&page);
+  std::fputs(why ? why->c_str() : "drawn", stderr);
+  std::_Exit(why && bytes.empty() ? 0 : 1);
+}
+
+// A page whose pixels cairo cannot have is a failure that says why, with no
+// bytes, and no empty page.
+TEST(PageDrawing, APageCairoCannotMakeIsAFailureWithNoBytes) {
+  if (addressSanitized) {
+    GTEST_SKIP() << "AddressSanitizer holds more address space than the limit lets the page have";
+  }
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const MapContent content = fixtures::reefContent();
+  EXPECT_EXIT(drawBeyondTheMemoryLimit(content), ::testing::ExitedWithCode(0),
+              "cannot draw the page: out of memory");
 }
 
 // poppler's tools read the PDF as a printer's driver would: one page of
