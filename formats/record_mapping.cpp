@@ -232,6 +232,15 @@ std::optional<GeoPosition> recordPosition(const data::WaypointRecord& record) {
   return onEarthEast(latitude, longitudeWest);
 }
 
+std::optional<loran::Position> recordWgs84Position(const data::WaypointRecord& record) {
+  const std::optional<GeoPosition> wgs72 = recordPosition(record);
+  if (!wgs72) {
+    return std::nullopt;
+  }
+  const GeoPosition wgs84 = wgs72ToWgs84(*wgs72);
+  return loran::Position{wgs84.latitudeDeg, wgs84.longitudeDeg};
+}
+
 std::optional<GeoPosition> recordDigitsPosition(const data::WaypointRecord& record) {
   const auto latitude = digitsToDegrees(record.latitude);
   const auto longitudeWest = digitsToDegrees(record.longitude);

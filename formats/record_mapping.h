@@ -10,6 +10,7 @@
 #include "data/waypoint_record.h"
 #include "formats/datum.h"
 #include "formats/import_notes.h"
+#include "loran/stations.h"
 
 namespace qvchart::formats {
 
@@ -86,6 +87,10 @@ data::WaypointRecord entryToRecord(const WaypointEntry& entry, std::string_view 
 // longitude brought into -180..180; nothing when the dd.mmss numbers do not
 // decode to a position on the earth.
 std::optional<GeoPosition> recordPosition(const data::WaypointRecord& record);
+
+// The record's position (recordPosition) moved to WGS 84, as the LORAN and
+// the map take it.
+std::optional<loran::Position> recordWgs84Position(const data::WaypointRecord& record);
 
 // The record's position as its digits say it (digitsToDegrees), decimal
 // degrees on WGS 72, east positive, the longitude brought into -180..180;

@@ -14,15 +14,6 @@
 namespace qvchart::map {
 namespace {
 
-std::optional<Position> wgs84PositionOf(const data::WaypointRecord& record) {
-  const std::optional<formats::GeoPosition> wgs72 = formats::recordPosition(record);
-  if (!wgs72) {
-    return std::nullopt;
-  }
-  const formats::GeoPosition wgs84 = formats::wgs72ToWgs84(*wgs72);
-  return Position{wgs84.latitudeDeg, wgs84.longitudeDeg};
-}
-
 std::string pageText(std::size_t page) {
   return "page " + std::to_string(page);
 }
@@ -56,7 +47,7 @@ RecordMap mapOfRecords(std::span<const MapRecord> records,
   for (const MapRecord& r : records) {
     Spot spot = spotOf(r);
     const std::optional<Position> stored =
-        r.holdsPosition ? wgs84PositionOf(r.record) : std::nullopt;
+        r.holdsPosition ? formats::recordWgs84Position(r.record) : std::nullopt;
     if (r.holdsPosition && !stored) {
       map.notDrawn.push_back(pageText(r.page) + ": no position on the earth");
       continue;

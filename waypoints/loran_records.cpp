@@ -66,16 +66,6 @@ std::string pageText(std::size_t index) {
   return "page " + std::to_string(index + 1);
 }
 
-// The record's position on WGS 84.
-std::optional<loran::Position> wgs84Position(const data::WaypointRecord& record) {
-  const std::optional<formats::GeoPosition> wgs72 = formats::recordPosition(record);
-  if (!wgs72) {
-    return std::nullopt;
-  }
-  const formats::GeoPosition wgs84 = formats::wgs72ToWgs84(*wgs72);
-  return loran::Position{wgs84.latitudeDeg, wgs84.longitudeDeg};
-}
-
 // Stores a WGS 84 position as the record's WGS 72 dd.mmss numbers, the way
 // import stores positions.
 bool storePosition(data::WaypointRecord& record, loran::Position wgs84) {
@@ -209,7 +199,7 @@ ReportRow rowOf(std::size_t index, const data::WaypointRecord& record, std::stri
   row.tdFirst = record.tdFirst;
   row.tdSecond = record.tdSecond;
   if (holdsPosition(record)) {
-    row.position = wgs84Position(record);
+    row.position = formats::recordWgs84Position(record);
   }
   row.status = status;
   return row;
@@ -397,7 +387,7 @@ std::vector<loran::Position> storedPositions(const std::vector<data::WaypointRec
   std::vector<loran::Position> positions;
   for (const data::WaypointRecord& record : records) {
     if (holdsPosition(record)) {
-      if (const std::optional<loran::Position> p = wgs84Position(record)) {
+      if (const std::optional<loran::Position> p = formats::recordWgs84Position(record)) {
         positions.push_back(*p);
       }
     }
@@ -439,7 +429,7 @@ RecordChanges positionsFromTimeDifferences(std::vector<data::WaypointRecord>& re
       changes.uncorrected.push_back(i + 1);
     }
     changes.pages.push_back(i + 1);
-    row.position = wgs84Position(record);
+    row.position = formats::recordWgs84Position(record);
     row.nearestKnownNm = nearestKnownNm(settings.calibration, row.position);
     changes.rows.push_back(std::move(row));
   }
@@ -456,7 +446,7 @@ RecordChanges timeDifferencesFromPositions(std::vector<data::WaypointRecord>& re
       changes.rows.push_back(rowOf(i, record, "unchanged"));
       continue;
     }
-    const std::optional<loran::Position> position = wgs84Position(record);
+    const std::optional<loran::Position> position = formats::recordWgs84Position(record);
     if (!position) {
       changes.leftAsTheyWere.push_back(pageText(i) + ": no position on the earth");
       changes.rows.push_back(rowOf(i, record, "refused"));
@@ -541,7 +531,7 @@ std::vector<loran::KnownSpot> knownSpotsOfRecords(
     if (!holdsBoth(record)) {
       continue;
     }
-    if (const std::optional<loran::Position> position = wgs84Position(record)) {
+    if (const std::optional<loran::Position> position = formats::recordWgs84Position(record)) {
       spots.push_back({pageText(i) + " (" + std::string(formats::trimBlanks(record.textA)) + ")",
                        *position,
                        {record.tdFirst, record.tdSecond}});
@@ -572,7 +562,7 @@ std::vector<loran::KnownSpot> knownSpotsOfEntries(std::vector<formats::WaypointE
       data::WaypointRecord probe;
       probe.latitude = *entry.latitudeDms;
       probe.longitude = *entry.longitudeDms;
-      position = wgs84Position(probe);
+      position = formats::recordWgs84Position(probe);
     }
     if (position && loran::isPosition(*position)) {
       spots.push_back({"line " + std::to_string(entry.line) + " (" +
@@ -704,7 +694,7 @@ std::string loranCheck(const std::vector<data::WaypointRecord>& pages,
     if (!holdsBoth(record)) {
       continue;
     }
-    const std::optional<loran::Position> stored = wgs84Position(record);
+    const std::optional<loran::Position> stored = formats::recordWgs84Position(record);
     const auto result =
         stored
             ? loran::calibratedFix(*pair, calibration, {record.tdFirst, record.tdSecond}, *stored)
