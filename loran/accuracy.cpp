@@ -9,7 +9,6 @@ namespace qvchart::loran {
 namespace {
 
 constexpr double degreesPerRadian = 180.0 / std::numbers::pi;
-constexpr std::size_t mostTimeDifferences = 4;
 
 using Matrix2 = std::array<std::array<double, 2>, 2>;
 
@@ -42,39 +41,26 @@ std::optional<PositionCovariance> ofTwo(const std::array<double, 2>& g1,
 std::optional<PositionCovariance> ofMore(std::span<const std::array<double, 2>> gradients,
                                          std::span<const double> sigmas) {
   const std::size_t n = gradients.size();
-  std::array<std::array<double, mostTimeDifferences>, mostTimeDifferences> L{};
+  const TdFactor L = tdCovarianceFactor(sigmas);
   for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = 0; j <= i; ++j) {
-      double sum = i == j ? sigmas[i] * sigmas[i] : tdCorrelation * sigmas[i] * sigmas[j];
-      for (std::size_t k = 0; k < j; ++k) {
-        sum -= L[i][k] * L[j][k];
-      }
-      if (i == j) {
-        if (!(sum > 0)) {
-          return std::nullopt;
-        }
-        L[i][i] = std::sqrt(sum);
-      } else {
-        L[i][j] = sum / L[j][j];
-      }
+    if (!(L[i][i] > 0)) {
+      return std::nullopt;
     }
   }
-  // W = L^-1 J by forward substitution, column by column.
-  std::array<std::array<double, 2>, mostTimeDifferences> W{};
+  // W = L^-1 J, column by column.
+  std::vector<double> north(n);
+  std::vector<double> east(n);
   for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t c = 0; c < 2; ++c) {
-      double sum = gradients[i][c];
-      for (std::size_t k = 0; k < i; ++k) {
-        sum -= L[i][k] * W[k][c];
-      }
-      W[i][c] = sum / L[i][i];
-    }
+    north[i] = gradients[i][0];
+    east[i] = gradients[i][1];
   }
+  const std::vector<double> wNorth = whitened(L, north);
+  const std::vector<double> wEast = whitened(L, east);
   Matrix2 A{};
   for (std::size_t i = 0; i < n; ++i) {
-    A[0][0] += W[i][0] * W[i][0];
-    A[0][1] += W[i][0] * W[i][1];
-    A[1][1] += W[i][1] * W[i][1];
+    A[0][0] += wNorth[i] * wNorth[i];
+    A[0][1] += wNorth[i] * wEast[i];
+    A[1][1] += wEast[i] * wEast[i];
   }
   const double determinant = A[0][0] * A[1][1] - A[0][1] * A[0][1];
   if (!(determinant > 0) || !std::isfinite(determinant)) {
@@ -84,6 +70,32 @@ std::optional<PositionCovariance> ofMore(std::span<const std::array<double, 2>> 
 }
 
 }  // namespace
+
+TdFactor tdCovarianceFactor(std::span<const double> sigmasUs) {
+  TdFactor L{};
+  for (std::size_t i = 0; i < sigmasUs.size(); ++i) {
+    for (std::size_t j = 0; j <= i; ++j) {
+      double sum = i == j ? sigmasUs[i] * sigmasUs[i] : tdCorrelation * sigmasUs[i] * sigmasUs[j];
+      for (std::size_t k = 0; k < j; ++k) {
+        sum -= L[i][k] * L[j][k];
+      }
+      L[i][j] = i == j ? std::sqrt(sum) : sum / L[j][j];
+    }
+  }
+  return L;
+}
+
+std::vector<double> whitened(const TdFactor& L, std::span<const double> v) {
+  std::vector<double> w(v.size());
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    double sum = v[i];
+    for (std::size_t k = 0; k < i; ++k) {
+      sum -= L[i][k] * w[k];
+    }
+    w[i] = sum / L[i][i];
+  }
+  return w;
+}
 
 double PositionCovariance::twoDrmsMetres() const {
   return 2 * std::sqrt(std::max(northNorth + eastEast, 0.0));

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "loran/fix.h"
 
@@ -93,6 +95,19 @@ struct PositionCovariance {
 // position), or where three or more have a standard deviation of 0.
 std::optional<PositionCovariance> positionCovariance(
     std::span<const std::array<double, 2>> gradients, std::span<const double> sigmasUs);
+
+// The covariance S of two to four time differences (sigmasUs, each more than
+// 0), correlated by tdCorrelation, as its Cholesky factor: L lower, S = L
+// L^T, row by row (G. H. Golub and C. F. Van Loan, "Matrix Computations",
+// 3rd ed., 1996, sec. 4.2). A diagonal entry that is not more than 0 (or is
+// NaN) says that S is not positive definite as far as the arithmetic tells.
+inline constexpr std::size_t mostTimeDifferences = 4;
+using TdFactor = std::array<std::array<double, mostTimeDifferences>, mostTimeDifferences>;
+TdFactor tdCovarianceFactor(std::span<const double> sigmasUs);
+
+// L^-1 v by forward substitution: v whitened, its covariance the identity
+// where S was L's.
+std::vector<double> whitened(const TdFactor& L, std::span<const double> v);
 
 // The expected error of a fix at `position`. Nothing for a position that is
 // not finite or not a latitude, or where a time difference does not change

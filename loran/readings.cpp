@@ -15,7 +15,7 @@
 namespace qvchart::loran {
 namespace {
 
-constexpr std::size_t mostReadings = 4;
+constexpr std::size_t mostReadings = mostTimeDifferences;
 constexpr int largestSteps = 20;
 constexpr double settledMetres = 1e-4;
 constexpr double degreesPerRadian = 180.0 / std::numbers::pi;
@@ -46,36 +46,6 @@ std::optional<Model> modelAt(std::span<const Reading> readings, Position p) {
     m.gradients.push_back((*g)[0]);
   }
   return m;
-}
-
-// The Cholesky factor of S, row by row.
-std::array<std::array<double, mostReadings>, mostReadings> choleskyOf(
-    std::span<const double> sigmas) {
-  std::array<std::array<double, mostReadings>, mostReadings> L{};
-  for (std::size_t i = 0; i < sigmas.size(); ++i) {
-    for (std::size_t j = 0; j <= i; ++j) {
-      double sum = i == j ? sigmas[i] * sigmas[i] : tdCorrelation * sigmas[i] * sigmas[j];
-      for (std::size_t k = 0; k < j; ++k) {
-        sum -= L[i][k] * L[j][k];
-      }
-      L[i][j] = i == j ? std::sqrt(sum) : sum / L[j][j];
-    }
-  }
-  return L;
-}
-
-// L^-1 v.
-std::vector<double> whitened(const std::array<std::array<double, mostReadings>, mostReadings>& L,
-                             const std::vector<double>& v) {
-  std::vector<double> w(v.size());
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    double sum = v[i];
-    for (std::size_t k = 0; k < i; ++k) {
-      sum -= L[i][k] * w[k];
-    }
-    w[i] = sum / L[i][i];
-  }
-  return w;
 }
 
 Position moved(Position p, double north, double east) {
@@ -157,7 +127,7 @@ std::variant<ReadingsFix, FixError> leastSquares(std::span<const Reading> readin
     return *error;
   }
   Position x = std::get<Fix>(crossing).position;
-  const auto L = choleskyOf(sigmas);
+  const TdFactor L = tdCovarianceFactor(sigmas);
   std::optional<Model> m;
   std::vector<double> residuals(readings.size());
   bool settled = false;
