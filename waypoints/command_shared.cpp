@@ -89,6 +89,11 @@ std::string formatShortName(const formats::WaypointFormat& format) {
   return std::string(format.help.shortName.empty() ? format.title : format.help.shortName);
 }
 
+std::string nameWithMembers(const formats::WaypointFormat& format) {
+  const std::string name = formats::commandLineName(format);
+  return format.help.members.empty() ? name : name + ' ' + std::string(format.help.members);
+}
+
 std::string formatNames(FormatTest keep, std::string_view last, std::string_view comma) {
   return formatList(keep, formats::commandLineName, last, comma);
 }

@@ -90,6 +90,9 @@ std::string formatList(FormatTest keep,
 std::string formatTitle(const formats::WaypointFormat& format);
 // The title, or a family's short name ("a plotter's file").
 std::string formatShortName(const formats::WaypointFormat& format);
+// The name as --format takes it, a family's members after it:
+// "gpsbabel:NAME (a format ...)".
+std::string nameWithMembers(const formats::WaypointFormat& format);
 // The formats' names as --format takes them: "gpx, csv, kml, geojson or
 // gpsbabel:NAME".
 std::string formatNames(FormatTest keep = anyFormat, std::string_view last = " or ",

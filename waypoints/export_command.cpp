@@ -94,12 +94,6 @@ std::string familyClauses() {
   return clauses;
 }
 
-// "gpsbabel:NAME (a format ...)".
-std::string nameWithMembers(const formats::WaypointFormat& format) {
-  const std::string name = formats::commandLineName(format);
-  return format.help.members.empty() ? name : name + ' ' + std::string(format.help.members);
-}
-
 std::string help() {
   return "usage: qvwaypoints export [--datum wgs84|wgs72|nad27]\n"
          "                          [--format " +

@@ -363,12 +363,6 @@ std::string readPhrase(const formats::WaypointFormat& format) {
   return std::string(format.help.read);
 }
 
-// "gpsbabel:NAME (a format ...)".
-std::string nameWithMembers(const formats::WaypointFormat& format) {
-  const std::string name = formats::commandLineName(format);
-  return format.help.members.empty() ? name : name + ' ' + std::string(format.help.members);
-}
-
 bool ownTakesWestPositive(const formats::WaypointFormat& format) {
   return ownFormat(format) && takesWestPositive(format);
 }
