@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/fatal_error.h"
+#include "formats/number_text.h"
 
 namespace qvchart::formats {
 
@@ -14,11 +15,7 @@ void takeBadLine(ImportNotes& notes, std::string_view sourceName, BadLine bad) {
 }
 
 std::string leftOutNote(const std::vector<std::string>& kinds, std::size_t count) {
-  std::string what;
-  for (std::size_t i = 0; i < kinds.size(); ++i) {
-    what += (i == 0 ? "" : i + 1 == kinds.size() ? " and " : ", ") + kinds[i];
-  }
-  return what + (count == 1 ? " was" : " were") + " left out";
+  return joined(kinds, " and ") + (count == 1 ? " was" : " were") + " left out";
 }
 
 }  // namespace qvchart::formats

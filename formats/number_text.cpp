@@ -7,6 +7,18 @@
 
 namespace qvchart::formats {
 
+std::string joined(const std::vector<std::string>& words, std::string_view last,
+                   std::string_view comma) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) {
+      text += i + 1 == words.size() ? last : comma;
+    }
+    text += words[i];
+  }
+  return text;
+}
+
 std::string exactNumber(double value) {
   std::array<char, 64> buffer{};
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);

@@ -20,6 +20,11 @@ void appendPadded(std::string& text, long long value, int width);
 // given.
 std::string counted(std::size_t count, std::string_view singular, std::string_view plural = {});
 
+// "gpx, csv, kml or geojson": the words joined by `comma`, the last by
+// `last` (" or ", " and ").
+std::string joined(const std::vector<std::string>& words, std::string_view last,
+                   std::string_view comma = ", ");
+
 // The pages of a message, in the order given: "page 3", "pages 3, 9" and,
 // past the 20th, "and 4 more", so a line stays readable however many.
 std::string pagesText(const std::vector<std::size_t>& pages);

@@ -12,6 +12,7 @@
 
 #include "base/quoted.h"
 #include "formats/number_parsing.h"
+#include "formats/number_text.h"
 #include "formats/record_mapping.h"
 #include "formats/spot_type_symbols.h"
 #include "formats/text_fields.h"
@@ -151,14 +152,6 @@ std::string pageText(std::size_t page) {
 
 std::string quoted(const std::string& text) {
   return '"' + text + '"';
-}
-
-std::string joinedWithAnd(const std::vector<std::string>& words) {
-  std::string text;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    text += (i == 0 ? "" : i + 1 == words.size() ? " and " : ", ") + words[i];
-  }
-  return text;
 }
 
 class Changes {
@@ -446,7 +439,7 @@ std::optional<std::string> droppedFieldsText(const KeptFields& kept, const HeldF
   }
   const bool plural =
       dropped.size() > 1 || dropped.front() == "time differences" || dropped.front() == "words";
-  return joinedWithAnd(dropped) + (plural ? " are" : " is") + " not kept by " +
+  return joined(dropped, " and ") + (plural ? " are" : " is") + " not kept by " +
          std::string(formatName);
 }
 

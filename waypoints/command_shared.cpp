@@ -41,18 +41,6 @@ formats::FormatChoice formatOf(const std::optional<formats::FormatChoice>& given
                         " from its name; give --format " + std::string(choices)};
 }
 
-std::string joined(const std::vector<std::string_view>& words, std::string_view last,
-                   std::string_view comma) {
-  std::string text;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) {
-      text += i + 1 == words.size() ? last : comma;
-    }
-    text += words[i];
-  }
-  return text;
-}
-
 bool anyFormat(const formats::WaypointFormat&) {
   return true;
 }
@@ -78,7 +66,7 @@ std::string formatList(FormatTest keep,
       phrases.push_back(phrase(format));
     }
   }
-  return joined(std::vector<std::string_view>(phrases.begin(), phrases.end()), last, comma);
+  return formats::joined(phrases, last, comma);
 }
 
 std::string formatTitle(const formats::WaypointFormat& format) {

@@ -70,10 +70,6 @@ std::string notAWaypointFile(const formats::TextKind& kind);
 // Prints the one line a command reports its success with, unless --quiet.
 void reportSuccess(bool quiet, std::ostream& to, const std::string& line);
 
-// "gpx, csv, kml or geojson": the words joined by `comma`, the last by
-// `last` (" or ", " and ").
-std::string joined(const std::vector<std::string_view>& words, std::string_view last,
-                   std::string_view comma = ", ");
 // Which of the formats a list holds.
 using FormatTest = bool (*)(const formats::WaypointFormat& format);
 bool anyFormat(const formats::WaypointFormat& format);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "formats/number_parsing.h"
+#include "formats/number_text.h"
 #include "loran/station_file.h"
 #include "waypoints/command_shared.h"
 #include "waypoints/help_text.h"
@@ -56,9 +57,8 @@ int runStations(const StationsOptions& options, std::ostream& out, std::ostream&
       for (const loran::Chain& c : table.chains()) {
         held.push_back(std::to_string(c.gri));
       }
-      std::vector<std::string_view> words(held.begin(), held.end());
       throw cli::UsageError{"no chain " + std::string(options.files[0]) +
-                            " is held; the chains are " + joined(words, " and ")};
+                            " is held; the chains are " + formats::joined(held, " and ")};
     }
     chains = std::span<const loran::Chain>(chain, 1);
   }
