@@ -7,6 +7,8 @@ namespace {
 
 constexpr double metresPerNauticalMile = 1852.0;
 
+}  // namespace
+
 double median(std::vector<double> values) {
   const std::size_t half = values.size() / 2;
   std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(half),
@@ -19,8 +21,6 @@ double median(std::vector<double> values) {
       *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(half));
   return (lower + upper) / 2;
 }
-
-}  // namespace
 
 GeoPosition middleOf(std::vector<GeoPosition> positions) {
   std::vector<double> latitudes;

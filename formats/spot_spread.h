@@ -11,6 +11,10 @@ namespace qvchart::formats {
 // How far from the middle of the others a spot is named as far off.
 inline constexpr double farFromTheOthersNm = 500;
 
+// The median of `values` (one or more): the middle one of an odd count, the
+// mean of the two middle ones of an even count.
+double median(std::vector<double> values);
+
 // The middle of `positions` (one or more): the median latitude and the
 // median longitude, which one spot far off barely moves.
 GeoPosition middleOf(std::vector<GeoPosition> positions);

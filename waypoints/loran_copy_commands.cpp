@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdio>
@@ -6,11 +5,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/fatal_error.h"
 #include "formats/number_parsing.h"
 #include "formats/number_text.h"
+#include "formats/spot_spread.h"
 #include "loran/readings.h"
 #include "loran/start.h"
 #include "waypoints/command_shared.h"
@@ -160,12 +161,8 @@ std::string leaveOneOutReport(const loran::Calibration& calibration, loran::Posi
     report += text;
   }
   if (!misses.empty()) {
-    std::sort(misses.begin(), misses.end());
-    const std::size_t half = misses.size() / 2;
-    const double median =
-        misses.size() % 2 == 1 ? misses[half] : (misses[half - 1] + misses[half]) / 2;
     char text[48];
-    std::snprintf(text, sizeof text, "  median %.0f m\n", median);
+    std::snprintf(text, sizeof text, "  median %.0f m\n", formats::median(std::move(misses)));
     report += text;
   }
   return report;
