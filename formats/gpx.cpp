@@ -28,14 +28,14 @@ class GpxReader {
   std::vector<WaypointEntry> read() {
     std::vector<WaypointEntry> entries;
     for (const pugi::xml_node child : source_.root().children()) {
-      const std::string_view name = localName(child);
+      const std::string_view name = localName(child.name());
       if (name == "wpt") {
         take(child, entries);
       } else if (name == "rte") {
         routePoints(child, entries);
       } else if (name == "trk") {
         for (const pugi::xml_node segment : child.children()) {
-          if (localName(segment) == "trkseg") {
+          if (localName(segment.name()) == "trkseg") {
             trackPoints_ += countChildren(segment, "trkpt");
           }
         }
@@ -87,13 +87,11 @@ class GpxReader {
       return;
     }
     for (const pugi::xml_node child : route.children()) {
-      if (localName(child) == "rtept") {
+      if (localName(child.name()) == "rtept") {
         take(child, entries);
       }
     }
   }
-
-  static std::string_view localName(pugi::xml_node node) { return XmlSource::localName(node); }
 
   // The namespace URI of an element, from the xmlns attributes in scope.
   static std::string_view namespaceOf(pugi::xml_node node) {
@@ -112,7 +110,7 @@ class GpxReader {
   static std::size_t countChildren(pugi::xml_node node, std::string_view name) {
     std::size_t count = 0;
     for (const pugi::xml_node child : node.children()) {
-      count += localName(child) == name ? 1 : 0;
+      count += localName(child.name()) == name ? 1 : 0;
     }
     return count;
   }
@@ -129,7 +127,7 @@ class GpxReader {
     entry.position = GeoPosition{coordinate(wpt, "lat"), coordinate(wpt, "lon")};
     WaypointEntry shown;  // the texts as other programs show them
     for (const pugi::xml_node child : wpt.children()) {
-      const std::string_view element = localName(child);
+      const std::string_view element = localName(child.name());
       if (const ExactField* field = fieldShownAs(element)) {
         setText(*field, text(child), shown);
       } else if (element == "sym" || (element == "type" && !entry.symbol)) {
@@ -172,11 +170,11 @@ class GpxReader {
   // which chooseTexts weighs against those shown.
   void readExtension(pugi::xml_node wpt, WaypointEntry& entry) {
     const pugi::xml_node ours = wpt.find_node([](pugi::xml_node node) {
-      return node.type() == pugi::node_element && localName(node) == "waypoint" &&
+      return node.type() == pugi::node_element && localName(node.name()) == "waypoint" &&
              namespaceOf(node) == extensionNamespace;
     });
     for (const pugi::xml_node node : ours.children()) {
-      if (const ExactField* field = fieldWithElement(localName(node))) {
+      if (const ExactField* field = fieldWithElement(localName(node.name()))) {
         if (const auto why = readValue(*field, node.text().get(), entry)) {
           refuse(node, std::string(node.name()) + " " + base::quotedInput(node.text().get()) + " " +
                            std::string(*why));

@@ -132,7 +132,7 @@ class KmlReader {
       KmlReader* reader;
       std::vector<WaypointEntry>* entries;
       bool for_each(pugi::xml_node& node) override {
-        if (node.type() == pugi::node_element && XmlSource::localName(node) == "Placemark") {
+        if (node.type() == pugi::node_element && localName(node.name()) == "Placemark") {
           reader->placemark(node, *entries);
         }
         return true;
@@ -149,8 +149,8 @@ class KmlReader {
   void placemark(pugi::xml_node placemark, std::vector<WaypointEntry>& entries) {
     pugi::xml_node point;
     for (const pugi::xml_node child : placemark.children()) {
-      if (isGeometry(XmlSource::localName(child))) {
-        point = XmlSource::localName(child) == "Point" ? child : pugi::xml_node();
+      if (isGeometry(localName(child.name()))) {
+        point = localName(child.name()) == "Point" ? child : pugi::xml_node();
       }
     }
     if (!point) {
@@ -166,7 +166,7 @@ class KmlReader {
     fields.entry.line = source_.lineOf(placemark);
     fields.entry.position = coordinates(point);
     for (const pugi::xml_node child : placemark.children()) {
-      const std::string_view name = XmlSource::localName(child);
+      const std::string_view name = localName(child.name());
       if (name == "name") {
         fields.title = std::string(trimWhitespace(child.text().get()));
       } else if (name == "description") {
@@ -190,16 +190,16 @@ class KmlReader {
       }
     };
     for (const pugi::xml_node child : data.children()) {
-      const std::string_view name = XmlSource::localName(child);
+      const std::string_view name = localName(child.name());
       if (name == "Data") {
         pugi::xml_node value;
         for (const pugi::xml_node part : child.children()) {
-          value = XmlSource::localName(part) == "value" ? part : value;
+          value = localName(part.name()) == "value" ? part : value;
         }
         readOne(child, value.text().get());
       } else if (name == "SchemaData") {
         for (const pugi::xml_node simple : child.children()) {
-          if (XmlSource::localName(simple) == "SimpleData") {
+          if (localName(simple.name()) == "SimpleData") {
             readOne(simple, simple.text().get());
           }
         }
@@ -211,7 +211,7 @@ class KmlReader {
   GeoPosition coordinates(pugi::xml_node point) {
     pugi::xml_node element;
     for (const pugi::xml_node child : point.children()) {
-      element = XmlSource::localName(child) == "coordinates" ? child : element;
+      element = localName(child.name()) == "coordinates" ? child : element;
     }
     if (!element) {
       source_.refuse(point, "Point has no coordinates");

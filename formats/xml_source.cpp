@@ -23,7 +23,7 @@ XmlSource::XmlSource(std::string_view text, std::string_view sourceName, std::st
       fail(node, "a DOCTYPE is not accepted (" + std::string(title) + " declares no entities)");
     }
   }
-  if (localName(root()) != rootName) {
+  if (localName(root().name()) != rootName) {
     fail(root(), "not a " + std::string(title) + " document (the root element is <" +
                      std::string(root().name()) + ">)");
   }
@@ -63,10 +63,6 @@ void XmlSource::refuse(pugi::xml_node node, const std::string& why) const {
 void XmlSource::fail(std::size_t offset, const std::string& why) const {
   throw base::FatalError(std::string(sourceName_),
                          "line " + std::to_string(lineOfOffset(text_, offset)) + ": " + why);
-}
-
-std::string_view XmlSource::localName(std::string_view name) {
-  return formats::localName(name);
 }
 
 }  // namespace qvchart::formats

@@ -29,11 +29,6 @@ class XmlSource {
   [[noreturn]] void refuse(pugi::xml_node node, const std::string& why) const;
   std::string_view sourceName() const { return sourceName_; }
 
-  // An element's name without its namespace prefix ("gpx:wpt" as "wpt"),
-  // as the readers and the counts (xml_scan.h) match names.
-  static std::string_view localName(std::string_view name);
-  static std::string_view localName(pugi::xml_node node) { return localName(node.name()); }
-
  private:
   [[noreturn]] void fail(std::size_t offset, const std::string& why) const;
 
