@@ -578,9 +578,11 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
   }
   const bool appending = options.append && pathTaken(target);
   std::vector<std::string> again;
+  std::string targetBytes;
   if (appending) {
-    again =
-        spotsAgain(readWaypointFile(target).records, records, lines, exact, options.skipDuplicates);
+    targetBytes = readWaypointFileBytes(target);
+    again = spotsAgain(decodeWaypointFile(targetBytes).records, records, lines, exact,
+                       options.skipDuplicates);
   }
   std::vector<std::string> farOff = spotsFarOff(records, lines, exact, recordsBefore);
   const std::string recordBytes = encodeRecords(records);
@@ -591,7 +593,7 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
     forced = appending && options.force ? files::replacingRefused(target) : std::nullopt;
   } else if (appending) {
     forced = options.force ? files::replacingRefused(target) : std::nullopt;
-    before = appendRecords(target, recordBytes, data::largestRecordCount,
+    before = appendRecords(target, std::move(targetBytes), recordBytes, data::largestRecordCount,
                            options.force ? files::Replacing::forced : files::Replacing::keepingAll);
   } else {
     writeNewFile(target, recordBytes);

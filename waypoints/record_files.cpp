@@ -25,6 +25,10 @@ namespace {
   throw base::FatalError(path.string(), std::strerror(error));
 }
 
+base::FatalError tooLarge(const std::filesystem::path& path, std::uintmax_t limit) {
+  return base::FatalError(shownName(path, true), "larger than " + std::to_string(limit) + " bytes");
+}
+
 std::string readBytes(const std::filesystem::path& path, std::uintmax_t limit) {
   const std::string name = shownName(path, true);
   const bool standardInput = isStandardStream(path);
@@ -47,7 +51,7 @@ std::string readBytes(const std::filesystem::path& path, std::uintmax_t limit) {
   struct stat status {};
   if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
       static_cast<std::uintmax_t>(status.st_size) > limit) {
-    throw base::FatalError(name, "larger than " + std::to_string(limit) + " bytes");
+    throw tooLarge(path, limit);
   }
   std::string bytes;
   std::uintmax_t total = 0;
@@ -65,7 +69,7 @@ std::string readBytes(const std::filesystem::path& path, std::uintmax_t limit) {
     }
     total += static_cast<std::uintmax_t>(got);
     if (total > limit) {
-      throw base::FatalError(name, "larger than " + std::to_string(limit) + " bytes");
+      throw tooLarge(path, limit);
     }
     bytes.append(chunk.data(), static_cast<std::size_t>(got));
   }
@@ -312,20 +316,24 @@ void replaceFile(const std::filesystem::path& path, const StreamFiller& fill,
 
 namespace qvchart::waypoints {
 
-std::size_t appendRecords(const std::filesystem::path& path, std::string_view bytes,
-                          std::size_t largestRecords, files::Replacing how) {
-  std::string all = readBytes(path, largestRecords * data::waypointRecordSize);
-  if (const std::size_t partial = all.size() % data::waypointRecordSize; partial != 0) {
+std::size_t appendRecords(const std::filesystem::path& path, std::string existing,
+                          std::string_view bytes, std::size_t largestRecords,
+                          files::Replacing how) {
+  if (const std::uintmax_t limit = largestRecords * data::waypointRecordSize;
+      existing.size() > limit) {
+    throw tooLarge(path, limit);
+  }
+  if (const std::size_t partial = existing.size() % data::waypointRecordSize; partial != 0) {
     throw base::FatalError(path.string(),
                            "ends in " + partialRecordText(partial) + "; nothing was added");
   }
-  const std::size_t before = all.size() / data::waypointRecordSize;
+  const std::size_t before = existing.size() / data::waypointRecordSize;
   const std::size_t after = before + bytes.size() / data::waypointRecordSize;
   if (after > largestRecords) {
     throw tooManyRecords(path, after, largestRecords);
   }
-  all.append(bytes);
-  replaceFile(path, bytesFiller(all), how);
+  existing.append(bytes);
+  replaceFile(path, bytesFiller(existing), how);
   return before;
 }
 

@@ -143,11 +143,13 @@ std::optional<TargetHold> holdReplacedTarget(const std::filesystem::path& source
 void writeNewFile(const std::filesystem::path& path, std::string_view bytes);
 
 // Adds `bytes` (whole records) after the last record of the existing file
-// `path` and returns the number of records it held before. Throws
-// base::FatalError when the file ends in a partial record or would hold more
-// than `largestRecords` records.
-std::size_t appendRecords(const std::filesystem::path& path, std::string_view bytes,
-                          std::size_t largestRecords,
+// `path`, whose bytes `existing` were read under the hold on it
+// (readWaypointFileBytes), and returns the number of records it held
+// before. Throws base::FatalError when the file is larger than
+// `largestRecords` records, ends in a partial record or would hold more than
+// `largestRecords` records.
+std::size_t appendRecords(const std::filesystem::path& path, std::string existing,
+                          std::string_view bytes, std::size_t largestRecords,
                           files::Replacing how = files::Replacing::keepingAll);
 
 // Puts `bytes` in place of the existing file `path`, keeping its permissions,
