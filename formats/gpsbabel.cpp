@@ -214,23 +214,22 @@ Written throughGpsbabel(const std::filesystem::path& gpxFile, const std::filesys
   return {std::move(file), std::move(ran)};
 }
 
-std::vector<SentWaypoint> sentOf(const std::vector<data::WaypointRecord>& records,
-                                 const std::vector<std::size_t>& pages, Datum datum,
+// The records on pages 1 to n.
+std::vector<SentWaypoint> sentOf(const std::vector<data::WaypointRecord>& records, Datum datum,
                                  std::string_view sourceName) {
   std::vector<SentWaypoint> sent;
   sent.reserve(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
-    sent.push_back(sentWaypoint(pages[i], records[i],
-                                exportPosition(records[i], datum, sourceName, pages[i])));
+    sent.push_back(
+        sentWaypoint(i + 1, records[i], exportPosition(records[i], datum, sourceName, i + 1)));
   }
   return sent;
 }
 
-RecordSource pagedRecords(const std::vector<data::WaypointRecord>& records,
-                          const std::vector<std::size_t>& pages) {
+RecordSource pagedRecords(const std::vector<data::WaypointRecord>& records) {
   return [&](const RecordVisitor& visit) {
     for (std::size_t i = 0; i < records.size(); ++i) {
-      visit(pages[i], records[i]);
+      visit(i + 1, records[i]);
     }
   };
 }
@@ -239,17 +238,13 @@ RecordSource pagedRecords(const std::vector<data::WaypointRecord>& records,
 KeptFields probed(const std::filesystem::path& folder, const PlotterTarget& target,
                   std::string_view reading) {
   const std::vector<data::WaypointRecord> probe = probeRecords();
-  std::vector<std::size_t> pages(probe.size());
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    pages[i] = i + 1;
-  }
   const std::filesystem::path gpx = folder / "probe.gpx";
-  writeGpxFile(gpx, pagedRecords(probe, pages), target.datum, "probe", true);
+  writeGpxFile(gpx, pagedRecords(probe), target.datum, "probe", true);
   const Written written = throughGpsbabel(gpx, folder / "probe", target);
   std::vector<ReadWaypoint> back;
   readBack(written.file, reading, target, written.ran,
            [&](ReadWaypoint waypoint) { back.push_back(std::move(waypoint)); });
-  return keptFields(sentOf(probe, pages, target.datum, "probe"), back);
+  return keptFields(sentOf(probe, target.datum, "probe"), back);
 }
 
 // The names the records are written with: shortened where the owner asks,
