@@ -93,13 +93,14 @@ void writePlotterFile(const RecordSource& records, const TargetSettings& setting
                                      .sourceName = settings.waypointFileName,
                                      .datum = settings.datum,
                                      .timeLimit = settings.timeLimit,
-                                     .nameLength = settings.nameLength},
+                                     .nameLength = settings.nameLength,
+                                     .listed = settings.listed},
                        settings.notes ? *settings.notes : ignored, out);
 }
 
-std::optional<std::string> gpsbabelMemberRefusal(std::string_view member, bool reading,
-                                                 std::chrono::milliseconds timeLimit) {
-  return gpsbabelRefusal(member, reading ? GpsbabelUse::reading : GpsbabelUse::writing, timeLimit);
+std::variant<GpsbabelFormat, std::string> gpsbabelMemberListing(
+    std::string_view member, bool reading, std::chrono::milliseconds timeLimit) {
+  return gpsbabelListing(member, reading ? GpsbabelUse::reading : GpsbabelUse::writing, timeLimit);
 }
 
 bool recognisesNothing(std::string_view) {
@@ -119,12 +120,17 @@ constexpr std::string_view geoJsonNames[] = {"geojson", "json"};
 // The plotters' files that gpsbabel reads and writes, by the endings it
 // lists, and OziExplorer's, for which it lists none but whose writer puts
 // .wpt on every file it writes.
-std::optional<std::string> gpsbabelMemberOfExtension(std::string_view extension,
-                                                     std::chrono::milliseconds timeLimit) {
+std::optional<FamilyMember> gpsbabelMemberOfExtension(std::string_view extension,
+                                                      std::chrono::milliseconds timeLimit) {
   if (extension == "wpt") {
-    return "ozi";
+    return FamilyMember{"ozi"};
   }
-  return gpsbabelFormatOfExtension(extension, timeLimit);
+  std::optional<GpsbabelFormat> listed = gpsbabelFormatOfExtension(extension, timeLimit);
+  if (!listed) {
+    return std::nullopt;
+  }
+  std::string name = listed->name;
+  return FamilyMember{std::move(name), std::move(listed)};
 }
 
 // Endings that say nothing of what a file holds, and the waypoint file's.
@@ -164,7 +170,7 @@ constexpr WaypointFormat table[] = {
      .help = {.read = "the Point features of a GeoJSON file", .written = "GeoJSON"}},
     {.title = "gpsbabel", .names = {}, .extensions = {},
      .familyPrefix = "gpsbabel:", .memberOfExtension = gpsbabelMemberOfExtension,
-     .memberRefusal = gpsbabelMemberRefusal, .memberOfBinary = gpsbabelFormatOfStart,
+     .memberListing = gpsbabelMemberListing, .memberOfBinary = gpsbabelFormatOfStart,
      .memberOfText = gpsbabelFormatOfText,
      .recognises = recognisesNothing,
      .reader = FormatReader{.toUtf8 = gpsbabelSource, .read = readGpsbabelGpx,
@@ -248,8 +254,8 @@ std::optional<FormatChoice> formatOfFileName(const std::filesystem::path& path,
   }
   for (const WaypointFormat& format : table) {
     if (format.memberOfExtension) {
-      if (std::optional<std::string> member = format.memberOfExtension(extension, timeLimit)) {
-        return FormatChoice{&format, std::move(*member)};
+      if (std::optional<FamilyMember> member = format.memberOfExtension(extension, timeLimit)) {
+        return FormatChoice{&format, std::move(member->name), std::move(member->listed)};
       }
     }
   }

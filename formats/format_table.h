@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "formats/datum.h"
@@ -59,6 +60,9 @@ struct TargetSettings {
   std::optional<std::size_t> nameLength;
   // Where a writer says what the target holds otherwise than the records.
   ExportNotes* notes = nullptr;
+  // The member as the family's program lists it, where the command has
+  // asked already (FormatChoice::listed).
+  const GpsbabelFormat* listed = nullptr;
 };
 
 // How a format is read.
@@ -107,21 +111,28 @@ struct FormatHelp {
   std::string_view importParagraph = {};
 };
 
+// A member of a family: its name, and where the family's program was asked
+// for it, the member as the program lists it.
+struct FamilyMember {
+  std::string name;
+  std::optional<GpsbabelFormat> listed = std::nullopt;
+};
+
 struct WaypointFormat {
   std::string_view title;                        // "GPX", as messages name the format
   std::span<const std::string_view> names;       // as --format takes it; messages give the first
   std::span<const std::string_view> extensions;  // file name endings, lower case, without the dot
   // A family of formats that another program reads and writes: --format
   // takes "PREFIX:MEMBER", `memberOfExtension` gives the member a file name
-  // ending (lower case, without the dot) stands for, and `memberRefusal`
-  // says why the family cannot read (`reading`) or write a member, nothing
-  // where it can (the command turns it into a usage error); both ask the
-  // other program within `timeLimit`.
+  // ending (lower case, without the dot) stands for, and `memberListing`
+  // gives the member as the other program lists it where the family can
+  // read (`reading`) or write it, else why it cannot (the command turns it
+  // into a usage error); both ask the other program within `timeLimit`.
   std::string_view familyPrefix = {};
-  std::optional<std::string> (*memberOfExtension)(std::string_view extension,
-                                                  std::chrono::milliseconds timeLimit) = nullptr;
-  std::optional<std::string> (*memberRefusal)(std::string_view member, bool reading,
-                                              std::chrono::milliseconds timeLimit) = nullptr;
+  std::optional<FamilyMember> (*memberOfExtension)(std::string_view extension,
+                                                   std::chrono::milliseconds timeLimit) = nullptr;
+  std::variant<GpsbabelFormat, std::string> (*memberListing)(
+      std::string_view member, bool reading, std::chrono::milliseconds timeLimit) = nullptr;
   // The member a binary file is likely in, where its first bytes tell.
   std::optional<std::string_view> (*memberOfBinary)(std::string_view start) = nullptr;
   // The same for a text (without a byte-order mark) that is plainly a
@@ -147,6 +158,9 @@ std::span<const WaypointFormat> waypointFormats();
 struct FormatChoice {
   const WaypointFormat* format = nullptr;
   std::string member;
+  // The member as the family's program lists it, where a look-up has asked
+  // it already: the writer then asks no more.
+  std::optional<GpsbabelFormat> listed = std::nullopt;
 };
 
 // The name messages give a format as --format takes it: "gpx",

@@ -332,10 +332,10 @@ std::string gpsbabelFormatTitle(const GpsbabelFormat& format) {
          format.extensions.front();
 }
 
-std::optional<std::string> gpsbabelRefusal(std::string_view name, GpsbabelUse use,
-                                           std::chrono::milliseconds timeLimit) {
+std::variant<GpsbabelFormat, std::string> gpsbabelListing(std::string_view name, GpsbabelUse use,
+                                                          std::chrono::milliseconds timeLimit) {
   const std::string_view format = formatNameOf(name);
-  const std::optional<GpsbabelFormat> listed = listedFormat(format, timeLimit);
+  std::optional<GpsbabelFormat> listed = listedFormat(format, timeLimit);
   if (!listed) {
     return "gpsbabel has no file format " + std::string(format) + " (\"gpsbabel -^3\" lists them)";
   }
@@ -345,11 +345,11 @@ std::optional<std::string> gpsbabelRefusal(std::string_view name, GpsbabelUse us
                                                    : "writes no waypoints as ") +
            std::string(format);
   }
-  return std::nullopt;
+  return std::move(*listed);
 }
 
-std::optional<std::string> gpsbabelFormatOfExtension(std::string_view extension,
-                                                     std::chrono::milliseconds timeLimit) {
+std::optional<GpsbabelFormat> gpsbabelFormatOfExtension(std::string_view extension,
+                                                        std::chrono::milliseconds timeLimit) {
   std::vector<GpsbabelFormat> candidates;
   for (GpsbabelFormat& format : gpsbabelFormats(timeLimit)) {
     const auto& endings = format.extensions;
@@ -367,7 +367,7 @@ std::optional<std::string> gpsbabelFormatOfExtension(std::string_view extension,
   if (candidates.size() != 1) {
     return std::nullopt;
   }
-  return candidates.front().name;
+  return std::move(candidates.front());
 }
 
 std::string gpsbabelToGpx(const std::filesystem::path& file, std::string_view name,
@@ -391,7 +391,9 @@ std::string gpsbabelBytesToGpx(std::string_view bytes, std::string_view name,
 void writeThroughGpsbabel(const RecordSource& records, const PlotterTarget& target,
                           ExportNotes& notes, std::ostream& out) {
   const std::string_view reading = formatNameOf(target.format);
-  const std::optional<GpsbabelFormat> listed = listedFormat(reading, target.timeLimit);
+  const std::optional<GpsbabelFormat> asked =
+      target.listed ? std::nullopt : listedFormat(reading, target.timeLimit);
+  const GpsbabelFormat* listed = target.listed ? target.listed : asked ? &*asked : nullptr;
   const std::string title = listed ? gpsbabelFormatTitle(*listed) : std::string(reading);
   const bool readsBack = listed && listed->readsWaypoints;
   // What is sent is kept to set beside the read-back, the records

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "formats/datum.h"
@@ -47,20 +48,20 @@ std::string gpsbabelFormatTitle(const GpsbabelFormat& format);
 // What a format named to gpsbabel is used for.
 enum class GpsbabelUse { reading, writing };
 
-// Why gpsbabel cannot take `name` ("lowranceusr", options after a comma
-// aside): it lists no such format, or none it reads or writes waypoints in;
-// nothing where it does. Throws base::FatalError where gpsbabel cannot be
-// run.
-std::optional<std::string> gpsbabelRefusal(std::string_view name, GpsbabelUse use,
-                                           std::chrono::milliseconds timeLimit);
+// The format gpsbabel lists as `name` ("lowranceusr", options after a
+// comma aside) where it reads (`use`) or writes waypoints in it; else why it
+// cannot take it: it lists no such format, or none it reads or writes
+// waypoints in. Throws base::FatalError where gpsbabel cannot be run.
+std::variant<GpsbabelFormat, std::string> gpsbabelListing(std::string_view name, GpsbabelUse use,
+                                                          std::chrono::milliseconds timeLimit);
 
 // The format gpsbabel lists for files whose names end in `extension` (lower
 // case, without the dot), among those that read or write waypoints: the
 // only one, else the one whose description names the ending (".loc":
 // Geocaching.com's, not EasyGPS's binary one); nothing where none or several
 // do.
-std::optional<std::string> gpsbabelFormatOfExtension(std::string_view extension,
-                                                     std::chrono::milliseconds timeLimit);
+std::optional<GpsbabelFormat> gpsbabelFormatOfExtension(std::string_view extension,
+                                                        std::chrono::milliseconds timeLimit);
 
 // The GPX that gpsbabel makes of `file`, read as the format `name`;
 // `shownAs` is the source as messages name it.
@@ -83,6 +84,9 @@ struct PlotterTarget {
   // --name-length: every name shortened and made unique in this many
   // characters before gpsbabel sees it.
   std::optional<std::size_t> nameLength;
+  // The format as gpsbabel lists it, where the command has asked already;
+  // else gpsbabel is asked here.
+  const GpsbabelFormat* listed = nullptr;
 };
 
 // Writes the records through gpsbabel as the target's format and copies the

@@ -86,15 +86,17 @@ std::string formatNames(FormatTest keep, std::string_view last, std::string_view
   return formatList(keep, formats::commandLineName, last, comma);
 }
 
-void requireMember(const formats::FormatChoice& choice, bool reading,
-                   std::chrono::milliseconds timeLimit) {
-  if (!choice.format->memberRefusal) {
-    return;
+std::optional<formats::GpsbabelFormat> requireMember(const formats::FormatChoice& choice,
+                                                     bool reading,
+                                                     std::chrono::milliseconds timeLimit) {
+  if (!choice.format->memberListing) {
+    return std::nullopt;
   }
-  if (std::optional<std::string> refusal =
-          choice.format->memberRefusal(choice.member, reading, timeLimit)) {
+  auto listing = choice.format->memberListing(choice.member, reading, timeLimit);
+  if (std::string* refusal = std::get_if<std::string>(&listing)) {
     throw cli::UsageError{std::move(*refusal)};
   }
+  return std::get<formats::GpsbabelFormat>(std::move(listing));
 }
 
 std::string notAWaypointFile(const formats::TextKind& kind) {

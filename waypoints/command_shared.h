@@ -58,9 +58,11 @@ formats::FormatChoice formatOf(
     std::chrono::milliseconds timeLimit = formats::defaultGpsbabelTimeLimit);
 
 // A usage error where --format named a member of a family that the family
-// does not read (`reading`) or write.
-void requireMember(const formats::FormatChoice& choice, bool reading,
-                   std::chrono::milliseconds timeLimit);
+// does not read (`reading`) or write; else the member as the family's
+// program lists it, nothing for a format of its own.
+std::optional<formats::GpsbabelFormat> requireMember(const formats::FormatChoice& choice,
+                                                     bool reading,
+                                                     std::chrono::milliseconds timeLimit);
 
 // "is a GPX file, not a waypoint file": what a file that begins with text
 // where a record's binary time difference would be is (formats::textKindOf),

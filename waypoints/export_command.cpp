@@ -166,10 +166,10 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err
   requireFiles(options.files, 2);
   const std::filesystem::path source(options.files[0]);
   const std::filesystem::path target(options.files[1]);
-  const formats::FormatChoice format =
+  formats::FormatChoice format =
       formatOf(options.format, target, formatNames(), options.gpsbabelTimeLimit);
   if (options.format) {
-    requireMember(format, false, options.gpsbabelTimeLimit);
+    format.listed = requireMember(format, false, options.gpsbabelTimeLimit);
   }
   // Standard output, named "-" or otherwise, is written as it is and gets
   // the data alone; the report goes with the messages.
@@ -210,15 +210,17 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err
   const std::string targetName = shownName(target, false);
   formats::ExportNotes notes;
   const StreamFiller fill = [&](std::ostream& stream) {
-    format.format->write(records,
-                         formats::TargetSettings{.datum = options.datum,
-                                                 .waypointFileName = sourceName,
-                                                 .targetName = targetName,
-                                                 .member = format.member,
-                                                 .timeLimit = options.gpsbabelTimeLimit,
-                                                 .nameLength = options.nameLength,
-                                                 .notes = &notes},
-                         stream);
+    format.format->write(
+        records,
+        formats::TargetSettings{.datum = options.datum,
+                                .waypointFileName = sourceName,
+                                .targetName = targetName,
+                                .member = format.member,
+                                .timeLimit = options.gpsbabelTimeLimit,
+                                .nameLength = options.nameLength,
+                                .notes = &notes,
+                                .listed = format.listed ? &*format.listed : nullptr},
+        stream);
   };
   if (options.dryRun) {
     DiscardedOutput discarded;
